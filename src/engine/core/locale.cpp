@@ -1,0 +1,10 @@
+#include "engine/core/locale.h"
+
+namespace orvane {
+
+TxbLocale& EngineLocale() {
+  static TxbLocale locale;
+  return locale;
+}
+
+}  // namespace orvane
