@@ -1,0 +1,582 @@
+#include "engine/table/fox_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "engine/core/bytes.h"
+#include "engine/core/dbf_date.h"
+#include "engine/core/errors.h"
+#include "engine/core/locale.h"
+#include "engine/core/text.h"
+
+namespace orvane {
+namespace {
+
+// GetNumber of a text field that holds no number (another program's "*****" overflow mark,
+// stray letters): a value no field can hold, so callers can tell it from a real one.
+constexpr double kNoNumber = 1.7E308;
+
+// Type T counts milliseconds from 1 January of year 1 = day 1; that day is day number 1721426.
+constexpr int32_t kDayBeforeYearOne = 1721425;
+constexpr double kMsPerDay = 86400000.0;
+
+constexpr std::string_view kNumericTypes = "BFGIMNTY";  // blanked by SetNumber(n, 0)
+constexpr std::string_view kSetNumberTypes = "BDFGIMNTY";
+
+bool IsDigitChar(char c) {
+  return c >= '0' && c <= '9';
+}
+
+void TrimLeftSpaces(std::string& text) {
+  text.erase(0, text.find_first_not_of(' '));
+}
+
+// Reads a decimal number: leading spaces, an optional sign, digits with an optional decimal
+// point ('.' or altPoint), an optional exponent, nothing after. The caller cuts trailing
+// spaces. False when the text is no such number or is out of the double's range.
+bool ParseDecimal(std::string_view text, char altPoint, double& value) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  std::string normal;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') normal += '-';
+    ++i;
+  }
+  size_t digits = 0;
+  auto takeDigits = [&]() {
+    size_t count = 0;
+    while (i < text.size() && IsDigitChar(text[i])) {
+      normal += text[i++];
+      ++count;
+    }
+    return count;
+  };
+  digits += takeDigits();
+  if (i < text.size() && (text[i] == '.' || text[i] == altPoint)) {
+    normal += '.';
+    ++i;
+    digits += takeDigits();
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    normal += 'e';
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) normal += text[i++];
+    if (takeDigits() == 0) return false;
+  }
+  if (i != text.size()) return false;
+  const char* end = normal.data() + normal.size();
+  auto [ptr, ec] = std::from_chars(normal.data(), end, value);
+  return ec == std::errc() && ptr == end;
+}
+
+// value in fixed notation with `decimals` digits after a '.', rounded half away from zero on
+// the shortest decimal form of the double (so 2.675 gives 2.68, as a user who typed 2.675
+// expects, although the double itself is a little below). Independent of the C locale.
+std::string FixedText(double value, int decimals) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                 std::chars_format::scientific);
+  (void)ec;  // 64 bytes hold any double in shortest scientific form
+  const std::string_view sci(buffer, static_cast<size_t>(end - buffer));
+  const size_t e = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e))
+    if (c != '.') digits += c;
+  int exponent = 0;
+  const char* expStart = sci.data() + e + 1;
+  if (*expStart == '+') ++expStart;
+  std::from_chars(expStart, sci.data() + sci.size(), exponent);
+
+  // all = the digits laid out around the point, which stands after `point` digits.
+  const int intDigits = exponent + 1;
+  std::string all;
+  size_t point = 0;
+  if (intDigits <= 0) {
+    all = "0" + std::string(static_cast<size_t>(-intDigits), '0') + digits;
+    point = 1;
+  } else {
+    all = digits;
+    if (all.size() < static_cast<size_t>(intDigits))
+      all.resize(static_cast<size_t>(intDigits), '0');
+    point = static_cast<size_t>(intDigits);
+  }
+  const size_t keep = point + static_cast<size_t>(decimals);
+  if (all.size() <= keep) {
+    all.resize(keep, '0');
+  } else {
+    const bool roundUp = all[keep] >= '5';
+    all.resize(keep);
+    size_t i = keep;
+    while (roundUp && i > 0) {
+      --i;
+      if (all[i] != '9') {
+        ++all[i];
+        break;
+      }
+      all[i] = '0';
+      if (i == 0) {
+        all.insert(all.begin(), '1');
+        ++point;
+      }
+    }
+  }
+  std::string text = all.substr(0, point);
+  if (decimals > 0) text += "." + all.substr(point);
+  const bool isZero = all.find_first_not_of('0') == std::string::npos;
+  if (value < 0 && !isZero) text.insert(text.begin(), '-');
+  return text;
+}
+
+// FixedText right-aligned in at least `width` characters.
+std::string FormatFixed(double value, int width, int decimals) {
+  std::string text = FixedText(value, decimals);
+  if (text.size() < static_cast<size_t>(width))
+    text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
+  return text;
+}
+
+// Conversions to the stored integers: truncation (or rounding for Y) saturated to the type's
+// range, NaN as 0, so that no value makes the conversion undefined.
+int32_t TruncToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  const double t = std::trunc(value);
+  if (t <= std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  if (t >= std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(t);
+}
+
+int64_t RoundToInt64(double value) {
+  if (std::isnan(value)) return 0;
+  const double r = std::round(value);
+  if (r <= -9.2e18) return std::numeric_limits<int64_t>::min();
+  if (r >= 9.2e18) return std::numeric_limits<int64_t>::max();
+  return static_cast<int64_t>(r);
+}
+
+bool LeftAligned(char type) {
+  // Only the types known to hold numbers are right-aligned; an unknown letter is text like C.
+  return type == 'C' || type == 'D' || type == 'L' ||
+         std::string_view("NFMBGITY").find(type) == std::string_view::npos;
+}
+
+// Display rule of the memo-like types: the upper-case mark when the text sorts after "0" (a
+// block number is stored), the lower-case one otherwise.
+std::string MemoMark(const std::string& text, const char* filled, const char* empty) {
+  return text > "0" ? filled : empty;
+}
+
+}  // namespace
+
+TxbFoxFile::TxbFoxFile(const std::string& fileName, bool shared, bool readWrite,
+                       const std::string& password)
+    : TxbDbfFile(fileName, shared, readWrite, password) {}
+
+bool TxbFoxFile::IsTrueChar(uint8_t c) {
+  return orvane::IsTrueChar(c);
+}
+
+bool TxbFoxFile::IsFalseChar(uint8_t c) {
+  return orvane::IsFalseChar(c);
+}
+
+// --- field lookup -------------------------------------------------------------------------------
+
+int TxbFoxFile::FieldNoByName(const std::string& name) const {
+  std::string wanted = name;
+  TrimRightSpaces(wanted);
+  for (const TxbFieldDesc& f : FieldDescs()) {
+    // Texts of different lengths never compare equal, so the size check only saves time.
+    if (f.Name.size() == wanted.size() && CompareTextNoCase(f.Name, wanted) == 0) return f.Number;
+  }
+  return 0;
+}
+
+int TxbFoxFile::FieldNoOrRaise(const std::string& name) const {
+  const int n = FieldNoByName(name);
+  if (n == 0) {
+    std::string wanted = name;
+    TrimRightSpaces(wanted);
+    orvane::RaiseError(kErrFieldName, kLocFieldName, FileName() + "->" + wanted);
+  }
+  return n;
+}
+
+const TxbFieldDesc* TxbFoxFile::FieldDescByName(const std::string& name) const {
+  const int n = FieldNoByName(name);
+  return n == 0 ? nullptr : FieldDesc(n);
+}
+
+const TxbFieldDesc& TxbFoxFile::FieldByNameTyped(const std::string& name, char type) const {
+  const TxbFieldDesc& field = *FieldDesc(FieldNoOrRaise(name));
+  const char actual = field.Type;
+  const bool accepted = actual == type ||
+                        (type == 'N' && actual != 0 &&
+                         std::string_view("BFGIM").find(actual) != std::string_view::npos) ||
+                        (type == 'G' && (actual == 'B' || actual == 'M'));
+  if (!accepted) {
+    std::string wanted = name;
+    TrimRightSpaces(wanted);
+    orvane::RaiseError(kErrFieldType, kLocFieldType, wanted);
+  }
+  return field;
+}
+
+int TxbFoxFile::FieldDecimals(int n) const {
+  const TxbFieldDesc* f = FieldDesc(n);
+  return f == nullptr ? 0 : f->Decimals;
+}
+
+int TxbFoxFile::FieldLength(int n) const {
+  const TxbFieldDesc* f = FieldDesc(n);
+  return f == nullptr ? 0 : f->Length;
+}
+
+int TxbFoxFile::FieldOffset(int n) const {
+  const TxbFieldDesc* f = FieldDesc(n);
+  return f == nullptr ? 0 : f->Offset;
+}
+
+std::string TxbFoxFile::FieldName(int n) const {
+  const TxbFieldDesc* f = FieldDesc(n);
+  return f == nullptr ? std::string() : f->Name;
+}
+
+char TxbFoxFile::FieldType(int n) const {
+  const TxbFieldDesc* f = FieldDesc(n);
+  return f == nullptr ? '\0' : f->Type;
+}
+
+// --- buffer helpers -----------------------------------------------------------------------------
+
+// The record buffer holds at least max(offset + length) bytes over all fields (TxbDbfFile sizes
+// it so), so every field's bytes can be addressed without further checks.
+size_t TxbFoxFile::RecordSpan() const {
+  size_t span = static_cast<size_t>(RecordLength());
+  for (const TxbFieldDesc& f : FieldDescs())
+    span = std::max(span, static_cast<size_t>(f.Offset + f.Length));
+  return span;
+}
+
+TxbFoxFile::TxbStorage TxbFoxFile::StorageOf(const TxbFieldDesc& field) const {
+  switch (field.Type) {
+    case 'I':
+      return TxbStorage::Int32;
+    case 'G':
+    case 'M':
+      return IsVisualFoxPro() ? TxbStorage::Int32 : TxbStorage::Text;
+    case 'B':
+      return field.Length == 8 ? TxbStorage::Double : TxbStorage::Text;
+    case 'Y':
+      return TxbStorage::Currency;
+    case 'T':
+      return TxbStorage::DateTime;
+    default:
+      return TxbStorage::Text;
+  }
+}
+
+std::array<uint8_t, 8> TxbFoxFile::LoadBinary(const TxbFieldDesc& field) const {
+  std::array<uint8_t, 8> bytes{};
+  const size_t count = std::min<size_t>(bytes.size(), static_cast<size_t>(field.Length));
+  std::memcpy(bytes.data(), Record() + field.Offset, count);
+  return bytes;
+}
+
+void TxbFoxFile::StoreBinary(const TxbFieldDesc& field, const uint8_t* bytes, size_t count) {
+  uint8_t* target = Record() + field.Offset;
+  const size_t length = static_cast<size_t>(field.Length);
+  std::memset(target, 0, length);
+  std::memcpy(target, bytes, std::min(count, length));
+  MarkFieldChanged(field.Number);
+}
+
+void TxbFoxFile::MarkFieldChanged(int n) {
+  std::vector<bool>& flags = ChangeFlags();
+  if (n >= 0 && static_cast<size_t>(n) < flags.size()) flags[static_cast<size_t>(n)] = true;
+  SetRecordChanged(true);
+}
+
+void TxbFoxFile::ClearChangeFlags() {
+  std::vector<bool>& flags = ChangeFlags();
+  std::fill(flags.begin(), flags.end(), false);
+}
+
+// --- raw text -----------------------------------------------------------------------------------
+
+std::string TxbFoxFile::GetRaw(int n) {
+  const TxbFieldDesc* f = FieldDesc(n);
+  if (f == nullptr) return std::string();
+  const char* start = reinterpret_cast<const char*>(Record() + f->Offset);
+  const char* end = start + f->Length;
+  return std::string(start, std::find(start, end, '\0'));
+}
+
+std::string TxbFoxFile::GetBytes(int n) const {
+  const TxbFieldDesc* f = FieldDesc(n);
+  if (f == nullptr) return std::string();
+  return std::string(reinterpret_cast<const char*>(Record() + f->Offset),
+                     static_cast<size_t>(f->Length));
+}
+
+std::string TxbFoxFile::GetOldRawByName(const std::string& name) const {
+  const TxbFieldDesc& f = *FieldDesc(FieldNoOrRaise(name));
+  const char* start = reinterpret_cast<const char*>(OldRecord() + f.Offset);
+  const char* end = start + f.Length;
+  return std::string(start, std::find(start, end, '\0'));
+}
+
+bool TxbFoxFile::SetRaw(int n, const std::string& text) {
+  const TxbFieldDesc* f = FieldDesc(n);
+  if (f == nullptr) return false;
+  uint8_t* target = Record() + f->Offset;
+  const size_t length = static_cast<size_t>(f->Length);
+  std::memset(target, ' ', length);
+  const size_t count = std::min(text.size(), length);
+  const size_t at = LeftAligned(f->Type) ? 0 : length - count;
+  std::memcpy(target + at, text.data(), count);
+  MarkFieldChanged(n);
+  return true;
+}
+
+std::string TxbFoxFile::GetRawByName(const std::string& name) {
+  return GetRaw(FieldNoOrRaise(name));
+}
+
+bool TxbFoxFile::SetRawByName(const std::string& name, const std::string& text) {
+  return SetRaw(FieldNoOrRaise(name), text);
+}
+
+// --- dates and logicals -------------------------------------------------------------------------
+
+int TxbFoxFile::GetDate(int n) {
+  if (FieldDesc(n) == nullptr) return 0;
+  try {
+    return DBFDate().FromText(GetRaw(n));
+  } catch (const ExbTableError&) {
+    // A damaged date field (text that is no date) reads as no date rather than failing a read.
+    return 0;
+  }
+}
+
+bool TxbFoxFile::SetDate(int n, int dayNumber) {
+  const TxbFieldDesc* f = FieldDesc(n);
+  if (f == nullptr) return false;
+  // -1 is what a failed date conversion hands on; storing it would hide the failure.
+  if (dayNumber == -1) orvane::RaiseError(kErrFieldType, kLocSetDate, f->Name);
+  if (f->Type != 'D') return false;
+  return SetRaw(n, DBFDate().ToDbfText(dayNumber));
+}
+
+int TxbFoxFile::GetDateByName(const std::string& name) {
+  return GetDate(FieldByNameTyped(name, 'D').Number);
+}
+
+bool TxbFoxFile::SetDateByName(const std::string& name, int dayNumber) {
+  return SetDate(FieldByNameTyped(name, 'D').Number, dayNumber);
+}
+
+bool TxbFoxFile::GetLogical(int n) {
+  const TxbFieldDesc* f = FieldDesc(n);
+  if (f == nullptr || f->Length < 1) return false;
+  return orvane::IsTrueChar(Record()[f->Offset]);
+}
+
+bool TxbFoxFile::SetLogical(int n, bool value) {
+  const TxbFieldDesc* f = FieldDesc(n);
+  if (f == nullptr) return false;
+  if (f->Type != 'L') orvane::RaiseError(kErrFieldType, kLocFieldType, f->Name);
+  return SetRaw(n, value ? "T" : "F");
+}
+
+bool TxbFoxFile::GetLogicalByName(const std::string& name) {
+  return GetLogical(FieldByNameTyped(name, 'L').Number);
+}
+
+bool TxbFoxFile::SetLogicalByName(const std::string& name, bool value) {
+  return SetLogical(FieldByNameTyped(name, 'L').Number, value);
+}
+
+// --- numbers ------------------------------------------------------------------------------------
+
+double TxbFoxFile::GetNumber(int n) {
+  const TxbFieldDesc* f = FieldDesc(n);
+  if (f == nullptr) return 0;
+  const std::array<uint8_t, 8> b = LoadBinary(*f);
+  switch (StorageOf(*f)) {
+    case TxbStorage::Int32:
+      // FoxPro leaves four spaces in integer and memo fields of records blanked by other tools.
+      if (f->Length >= 4 && GetLE32(b.data()) == 0x20202020) return 0;
+      return static_cast<int32_t>(GetLE32(b.data()));
+    case TxbStorage::Double:
+      return GetLEDouble(b.data());
+    case TxbStorage::Currency:
+      return static_cast<double>(static_cast<int64_t>(GetLE64(b.data()))) / 10000.0;
+    case TxbStorage::DateTime: {
+      int32_t day = static_cast<int32_t>(GetLE32(b.data()));
+      const int32_t ms = static_cast<int32_t>(GetLE32(b.data() + 4));
+      if (day == 0) day = kDateSerialOffset;  // an empty stamp reads as 30 December 1899
+      return (static_cast<double>(day) - kDayBeforeYearOne) * kMsPerDay + ms;
+    }
+    case TxbStorage::Text:
+      break;
+  }
+  std::string text = GetRaw(n);
+  TrimRightSpaces(text);
+  if (text.empty()) return 0;
+  double value = 0;
+  return ParseDecimal(text, '.', value) ? value : kNoNumber;
+}
+
+bool TxbFoxFile::SetNumber(int n, double value) {
+  const TxbFieldDesc* f = FieldDesc(n);
+  if (f == nullptr) return false;
+  if (f->Type == '\0' || kSetNumberTypes.find(f->Type) == std::string_view::npos)
+    orvane::RaiseError(kErrFieldType, kLocFieldType, f->Name);
+  std::array<uint8_t, 8> b{};
+  switch (StorageOf(*f)) {
+    case TxbStorage::Int32:
+      PutLE32(b.data(), static_cast<uint32_t>(TruncToInt32(value)));
+      StoreBinary(*f, b.data(), 4);
+      return true;
+    case TxbStorage::Double:
+      PutLEDouble(b.data(), value);
+      StoreBinary(*f, b.data(), 8);
+      return true;
+    case TxbStorage::Currency:
+      PutLE64(b.data(), static_cast<uint64_t>(RoundToInt64(value * 10000.0)));
+      StoreBinary(*f, b.data(), 8);
+      return true;
+    case TxbStorage::DateTime:
+      if (value != 0 && !std::isnan(value)) {
+        const double days = std::trunc(value / kMsPerDay);
+        PutLE32(b.data(), static_cast<uint32_t>(TruncToInt32(days + kDayBeforeYearOne)));
+        PutLE32(b.data() + 4, static_cast<uint32_t>(TruncToInt32(value - days * kMsPerDay)));
+      }
+      StoreBinary(*f, b.data(), 8);
+      return true;
+    case TxbStorage::Text:
+      break;
+  }
+  // Too wide for the field: the first characters are kept, as dBase does (the sign and the
+  // leading digits survive, the last decimals go).
+  std::string text = FormatFixed(value, f->Length, f->Decimals);
+  text.resize(std::min(text.size(), static_cast<size_t>(f->Length)));
+  return SetRaw(n, text);
+}
+
+double TxbFoxFile::GetNumberByName(const std::string& name) {
+  return GetNumber(FieldByNameTyped(name, 'N').Number);
+}
+
+bool TxbFoxFile::SetNumberByName(const std::string& name, double value) {
+  return SetNumber(FieldByNameTyped(name, 'N').Number, value);
+}
+
+// --- display and typed text ---------------------------------------------------------------------
+
+std::string TxbFoxFile::GetDisplay(int n) {
+  const TxbFieldDesc* f = FieldDesc(n);
+  if (f == nullptr) return std::string();
+  std::string text = GetRaw(n);
+  TrimRightSpaces(text);
+  switch (f->Type) {
+    case 'B':
+      TrimLeftSpaces(text);
+      return MemoMark(text, "--BINARY--", "--binary--");
+    case 'D':
+      return DBFDate().ToDisplayText(GetDate(n));
+    case 'F':
+    case 'N':
+      TrimLeftSpaces(text);
+      if (text.empty()) text = FixedText(0, f->Decimals);
+      return text;
+    case 'G':
+      TrimLeftSpaces(text);
+      return MemoMark(text, "-GENERAL--", "-general--");
+    case 'L':
+      return !text.empty() && orvane::IsTrueChar(static_cast<uint8_t>(text[0])) ? "T" : "F";
+    case 'M':
+      if (IsVisualFoxPro())
+        text = GetNumber(n) > 0.1 ? "1" : "0";
+      else
+        TrimLeftSpaces(text);
+      return MemoMark(text, "---MEMO---", "---memo---");
+    default:
+      return text;
+  }
+}
+
+bool TxbFoxFile::SetText(int n, const std::string& text) {
+  const TxbFieldDesc* f = FieldDesc(n);
+  if (f == nullptr) return false;
+  switch (f->Type) {
+    case 'D':
+      return SetDate(n, DBFDate().FromText(text));
+    case 'L': {
+      const uint8_t c = text.empty() ? 'F' : static_cast<uint8_t>(text[0]);
+      bool value = orvane::IsTrueChar(c);
+      if (!value && !orvane::IsFalseChar(c)) {
+        // Any other character must be a digit; a non-zero digit means true.
+        if (!IsDigitChar(static_cast<char>(c)))
+          orvane::RaiseError(kErrFieldType, kLocSetTextLogical, f->Name);
+        value = c != '0';
+      }
+      return SetLogical(n, value);
+    }
+    case 'N': {
+      std::string trimmed = text;
+      TrimRightSpaces(trimmed);
+      double value = 0;
+      // Typed numbers may use the user's decimal separator as well as '.'.
+      if (!trimmed.empty() && !ParseDecimal(trimmed, EngineLocale().DecimalSeparator, value))
+        orvane::RaiseError(kErrFieldType, kLocSetTextNumber, f->Name);
+      return SetNumber(n, value);
+    }
+    default:
+      return SetRaw(n, text);
+  }
+}
+
+std::string TxbFoxFile::GetDisplayByName(const std::string& name) {
+  return GetDisplay(FieldNoOrRaise(name));
+}
+
+bool TxbFoxFile::SetTextByName(const std::string& name, const std::string& text) {
+  return SetText(FieldNoOrRaise(name), text);
+}
+
+// --- whole records ------------------------------------------------------------------------------
+
+void TxbFoxFile::BlankRecord() {
+  std::memset(Record(), ' ', RecordSpan());
+  for (const TxbFieldDesc& f : FieldDescs()) {
+    if (f.Type != '\0' && kNumericTypes.find(f.Type) != std::string_view::npos)
+      SetNumber(f.Number, 0);
+  }
+  std::vector<bool>& flags = ChangeFlags();
+  std::fill(flags.begin(), flags.end(), true);
+  SetRecordChanged(true);
+  Notify(TxbNotify::RecordBlanked, 0);
+}
+
+void TxbFoxFile::DeleteRecord() {
+  if (Record()[0] == '*') return;
+  Record()[0] = '*';
+  MarkFieldChanged(0);
+  WriteRecord(RecNo());
+}
+
+void TxbFoxFile::RecallRecord() {
+  Record()[0] = ' ';
+  MarkFieldChanged(0);
+  WriteRecord(RecNo());
+}
+
+}  // namespace orvane

@@ -1,0 +1,136 @@
+#pragma once
+// TxbFoxFile: field access on the current record of a DBF table, by 1-based field number or by
+// name: raw text, typed values (date, logical, number), display text, the typed parse of text a
+// user typed, and blanking, deleting and recalling records.
+//
+// Storage of the field types inside the record (binary integers little-endian):
+//   C      text, left-aligned, space-padded (length = low byte + 256 * high byte)
+//   D      8 characters yyyymmdd; spaces or "00000000" = no date
+//   L      1 character: T t Y y (and 0xC4 0xE4, Cyrillic De) true; F f N n (0xCD 0xED) false
+//   N, F   text, right-aligned, space-padded
+//   M, G   Visual FoxPro: 4-byte signed block number, four spaces read as 0; other tables:
+//          the block number as right-aligned text (dBase IV and FoxPro 2 write G like M)
+//   B      8 bytes long (Visual FoxPro, dBase level 7 double): an IEEE double; otherwise a
+//          dBase IV/5 binary memo whose block number is right-aligned text
+//   I      4-byte signed integer; four spaces read as 0
+//   T      4-byte Julian day number + 4-byte milliseconds since midnight; as a number, the
+//          milliseconds since 1 January of year 1 (day 1), a stored day 0 read as 2415019
+//   Y      8-byte signed integer, the value times 10000
+//   other  handled like C
+// Numbers stored as text always use '.' as the decimal point, whatever the user's locale.
+// A binary field shorter than its type's width reads missing bytes as 0 and writes only the
+// bytes it has, so a damaged descriptor never reaches into the next field.
+//
+// Field numbers out of range give an empty or zero result and change nothing. Errors: a field
+// name not found raises code 1003 at 1298 ("<table>-><name>"), a type mismatch 1004 at 1299
+// (detail: the name as requested by the by-name calls, the field's name by the by-number
+// calls). Field names are compared without case (ANSI), trailing spaces ignored, first match
+// wins. The by-name calls raise for an unknown name; FieldNoByName and FieldDescByName do not.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/table/dbf_file.h"
+
+namespace orvane {
+
+inline constexpr int kLocSetDate = 1251;         // SetDate(-1)
+inline constexpr int kLocSetTextNumber = 1261;   // SetText: N text that is no number
+inline constexpr int kLocSetTextLogical = 1262;  // SetText: L text that is no logical
+inline constexpr int kLocFieldName = 1298;       // field name not found
+inline constexpr int kLocFieldType = 1299;       // field of the wrong type
+
+// Requires: open (the constructor raises what TxbDbfFile's raises). Owns nothing beyond the
+// table; every operation works on the current record buffer and marks what it changes in the
+// change flags and RecordChanged; only DeleteRecord and RecallRecord write to the file.
+class TxbFoxFile : public TxbDbfFile {
+ public:
+  TxbFoxFile(const std::string& fileName, bool shared, bool readWrite,
+             const std::string& password = std::string());
+
+  virtual const TxbFieldDesc* FieldDescByName(const std::string& name) const;  // nullptr: none
+  // Spaces everywhere (deletion flag included), then SetNumber(n, 0) for B F G I M N T Y;
+  // sets every change flag and RecordChanged, then Notify(RecordBlanked, 0).
+  virtual void BlankRecord();
+  virtual int GetDateByName(const std::string& name);
+  // The day number of the field text; 0 for no date and for text that is no date.
+  virtual int GetDate(int n);
+  virtual bool SetDateByName(const std::string& name, int dayNumber);
+  // Writes yyyymmdd (spaces for a day number of 0 or less). Raises 1004 at 1251 for -1 (a
+  // failed conversion); false for a field that is not D.
+  virtual bool SetDate(int n, int dayNumber);
+  // Sets '*' and writes the record (WriteRecord(RecNo())) unless it is already deleted.
+  virtual void DeleteRecord();
+  virtual std::string GetRawByName(const std::string& name);
+  // At most the field length of bytes, up to the first NUL.
+  virtual std::string GetRaw(int n);
+  virtual bool SetRawByName(const std::string& name, const std::string& text);
+  // Space-fills the field, then places text cut to the field length: left-aligned for C, D, L
+  // and unknown type letters, right-aligned for the number types.
+  virtual bool SetRaw(int n, const std::string& text);
+  virtual int FieldDecimals(int n) const;
+  virtual int FieldLength(int n) const;
+  virtual int FieldOffset(int n) const;
+  virtual std::string FieldName(int n) const;
+  virtual char FieldType(int n) const;  // 0 when out of range
+  virtual bool GetLogicalByName(const std::string& name);
+  virtual bool GetLogical(int n);
+  virtual bool SetLogicalByName(const std::string& name, bool value);
+  // Writes "T" or "F"; raises 1004 at 1299 when the field is not L.
+  virtual bool SetLogical(int n, bool value);
+  virtual double GetNumberByName(const std::string& name);
+  // By storage (table above). Text: trailing spaces cut, empty gives 0, text that is no
+  // decimal number ('.' point, optional sign and exponent) gives 1.7E308.
+  virtual double GetNumber(int n);
+  virtual bool SetNumberByName(const std::string& name, double value);
+  // For B D F G I M N T Y (others raise 1004 at 1299). Binary types store their bytes (I, G,
+  // M truncated, Y rounded, saturated to the integer's range); text types are written in fixed
+  // notation with the field's length and decimals, rounded half away from zero, and cut to the
+  // first field-length characters when wider.
+  virtual bool SetNumber(int n, double value);
+  virtual std::string GetDisplayByName(const std::string& name);
+  // The text shown to users: memo-like types as "---MEMO---", "--BINARY--", "-GENERAL--" when
+  // they hold a block (lower case when empty), D in the display date format, L as "T"/"F",
+  // an empty N or F as a formatted 0, others as the raw text without trailing spaces.
+  virtual std::string GetDisplay(int n);
+  virtual bool SetTextByName(const std::string& name, const std::string& text);
+  // Stores what a user typed, by type. D: parsed as a date (raises on text that is no date).
+  // L: empty is false; T t Y y (and Cyrillic De) true, F f N n (and En) false, a digit true
+  // unless 0, anything else raises 1004 at 1262. N: a decimal number with '.' or the locale's
+  // separator (empty is 0), anything else raises 1004 at 1261. Other types: SetRaw.
+  virtual bool SetText(int n, const std::string& text);
+  // Sets ' ' and writes the record, whatever the flag was.
+  virtual void RecallRecord();
+
+  // The descriptor of a field by name checked against a type ('N' also accepts B F G I M;
+  // 'G' accepts B M). Raises 1003 / 1004.
+  const TxbFieldDesc& FieldByNameTyped(const std::string& name, char type) const;
+  int FieldNoByName(const std::string& name) const;  // 0 when not found, no error
+  // GetRaw from the record as last read or written.
+  std::string GetOldRawByName(const std::string& name) const;
+  void ClearChangeFlags();
+
+  // The raw bytes of field n in the current record (no NUL cut; binary types need them).
+  std::string GetBytes(int n) const;
+
+  static bool IsTrueChar(uint8_t c);
+  static bool IsFalseChar(uint8_t c);
+
+ private:
+  enum class TxbStorage : uint8_t { Text, Int32, Double, Currency, DateTime };
+  TxbStorage StorageOf(const TxbFieldDesc& field) const;
+  // FieldNoByName that raises 1003 at 1298 when the name is not found.
+  int FieldNoOrRaise(const std::string& name) const;
+  void MarkFieldChanged(int n);
+  // The first bytes of a binary field, zero-filled up to 8 when the field is shorter.
+  std::array<uint8_t, 8> LoadBinary(const TxbFieldDesc& field) const;
+  // Writes count bytes (at most the field length), zero-filling the rest of the field.
+  void StoreBinary(const TxbFieldDesc& field, const uint8_t* bytes, size_t count);
+  // The bytes of the record buffer that fields may occupy (the trailing 0x1A excluded).
+  size_t RecordSpan() const;
+};
+
+}  // namespace orvane
