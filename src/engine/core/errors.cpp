@@ -120,7 +120,8 @@ MessageTable BuildMessages() {
   set(TxbMsg::IndexNameMissing, "Index file name missing");
   set(TxbMsg::IndexExtUnknown, "Index file extension not recognized");
   set(TxbMsg::TooManyIndexes, "Number of indexes must be <= ");
-  set(TxbMsg::ReplaceIndex, "Index %s has expression:\r%s\rExpected expression:\r%s\rReplace this index?");
+  set(TxbMsg::ReplaceIndex,
+      "Index %s has expression:\r%s\rExpected expression:\r%s\rReplace this index?");
   set(TxbMsg::CreateCompoundIndex, "Create %s Compound Index for field %s?");
   set(TxbMsg::IndexForField, "Index for field %s");
   set(TxbMsg::IndexFileNameWithExt, "Index file name with extension:");
@@ -180,7 +181,9 @@ std::string CodedMessage(int code, const std::string& detail) {
   return std::string(text) + " - " + detail;
 }
 
-void SetErrorHook(TxbErrorHook hook) { gHook = hook; }
+void SetErrorHook(TxbErrorHook hook) {
+  gHook = hook;
+}
 
 void DefaultErrorHook(int code, int location, const std::string& detail) {
   throw ExbTableError(CodedMessage(code, detail), code, location);
@@ -191,9 +194,13 @@ void RaiseError(int code, int location, const std::string& detail) {
   DefaultErrorHook(code, location, detail);
 }
 
-const std::string& MsgText(TxbMsg id) { return Messages()[static_cast<size_t>(id)]; }
+const std::string& MsgText(TxbMsg id) {
+  return Messages()[static_cast<size_t>(id)];
+}
 
-void SetMsgText(TxbMsg id, std::string text) { Messages()[static_cast<size_t>(id)] = std::move(text); }
+void SetMsgText(TxbMsg id, std::string text) {
+  Messages()[static_cast<size_t>(id)] = std::move(text);
+}
 
 namespace detail {
 

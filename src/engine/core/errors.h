@@ -210,12 +210,17 @@ const std::string& MsgText(TxbMsg id);
 void SetMsgText(TxbMsg id, std::string text);  // replaces a text (language files)
 
 namespace detail {
-inline std::string FormatArg(const std::string& s) { return s; }
-inline std::string FormatArg(std::string_view s) { return std::string(s); }
-inline std::string FormatArg(const char* s) { return s ? s : ""; }
+inline std::string FormatArg(const std::string& s) {
+  return s;
+}
+inline std::string FormatArg(std::string_view s) {
+  return std::string(s);
+}
+inline std::string FormatArg(const char* s) {
+  return s ? s : "";
+}
 template <typename T>
-  requires std::is_arithmetic_v<T>
-std::string FormatArg(T v) {
+requires std::is_arithmetic_v<T> std::string FormatArg(T v) {
   return std::to_string(v);
 }
 std::string FormatList(std::string_view format, const std::string* args, size_t count);

@@ -55,31 +55,44 @@ int OpenErrorCode(int err, const std::string& path) {
 
 // A file whose mode has no write bit for anyone is read-only for every user, root included,
 // as the read-only attribute is on Windows.
-bool IsReadOnlyFile(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+bool IsReadOnlyFile(const struct stat& st) {
+  return (st.st_mode & 0222) == 0;
+}
 
 }  // namespace
 
 int MapErrno(int err, int fallback) {
   switch (err) {
-    case 0: return 0;
-    case ENOENT: return kErrFileNotFound;
+    case 0:
+      return 0;
+    case ENOENT:
+      return kErrFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return kErrPathNotFound;
+    case ELOOP:
+      return kErrPathNotFound;
     case EMFILE:
-    case ENFILE: return kErrTooManyFiles;
+    case ENFILE:
+      return kErrTooManyFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EBADF: return kErrAccessDenied;
-    case EWOULDBLOCK: return kErrSharingViolation;
-    case EEXIST: return 183;
-    case EROFS: return 150;
-    case EIO: return 162;
+    case EBADF:
+      return kErrAccessDenied;
+    case EWOULDBLOCK:
+      return kErrSharingViolation;
+    case EEXIST:
+      return 183;
+    case EROFS:
+      return 150;
+    case EIO:
+      return 162;
     case ENOSPC:
     case EFBIG:
-    case EDQUOT: return 101;
-    default: return fallback;
+    case EDQUOT:
+      return 101;
+    default:
+      return fallback;
   }
 }
 
@@ -129,8 +142,10 @@ std::string CompanionFileName(const std::string& tablePath, const std::string& e
   // New file: follow the case of the table's own name (its extension, else its stem).
   std::string style = p.extension().string();
   if (style.size() <= 1) style = stem;
-  bool hasLower = std::any_of(style.begin(), style.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-  bool hasUpper = std::any_of(style.begin(), style.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  bool hasLower =
+      std::any_of(style.begin(), style.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  bool hasUpper =
+      std::any_of(style.begin(), style.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
   std::string e = ext;
   for (char& c : e) {
     if (hasLower && !hasUpper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
@@ -154,7 +169,9 @@ TxbFile::TxbFile(const std::string& fileName, bool shared, bool readWrite)
   FExisted = FileExists(FPath);
 }
 
-TxbFile::~TxbFile() { Close(); }
+TxbFile::~TxbFile() {
+  Close();
+}
 
 void TxbFile::SetPath(const std::string& path) {
   FPath = path;
@@ -443,9 +460,13 @@ TxbFileColl& TxbFileColl::Instance() {
   return *gRegistry;
 }
 
-bool TxbFileColl::Exists() { return gRegistry != nullptr; }
+bool TxbFileColl::Exists() {
+  return gRegistry != nullptr;
+}
 
-void TxbFileColl::Add(TxbFile* file) { FItems.push_back(file); }
+void TxbFileColl::Add(TxbFile* file) {
+  FItems.push_back(file);
+}
 
 void TxbFileColl::Remove(TxbFile* file) {
   auto it = std::find(FItems.begin(), FItems.end(), file);

@@ -45,7 +45,8 @@ TEST(RaiseErrorTest, CodeTableHasThirtyEntriesAndFirstMatchWins) {
 }
 
 void CountingHook(int code, int location, const std::string& detail) {
-  throw ExbTableExpression("hooked " + std::to_string(code) + "/" + std::to_string(location) + " " + detail);
+  throw ExbTableExpression("hooked " + std::to_string(code) + "/" + std::to_string(location) + " " +
+                           detail);
 }
 
 void ReturningHook(int, int, const std::string&) {}
@@ -69,9 +70,11 @@ TEST(RaiseErrorTest, InstalledHookReceivesEveryErrorAndCannotSwallowIt) {
 }
 
 TEST(FormatMsgTest, FillsPlaceholdersInOrder) {
-  EXPECT_EQ(FormatMsg(TxbMsg::ArgumentNeeded, "Text", 2, "SUBSTR"), "Text needed for Argument 2 of SUBSTR");
+  EXPECT_EQ(FormatMsg(TxbMsg::ArgumentNeeded, "Text", 2, "SUBSTR"),
+            "Text needed for Argument 2 of SUBSTR");
   EXPECT_EQ(FormatMsg(TxbMsg::NoPassword, "/T/A.DBF"), "No Password for encrypted file /T/A.DBF");
-  EXPECT_EQ(FormatMsg(TxbMsg::IndexErrorsOnOpen, "X.CDX"), "Index file X.CDX had errors on open.\rUnknown index format");
+  EXPECT_EQ(FormatMsg(TxbMsg::IndexErrorsOnOpen, "X.CDX"),
+            "Index file X.CDX had errors on open.\rUnknown index format");
   EXPECT_EQ(FormatText("100%% of %s", "rows"), "100% of rows");
   EXPECT_EQ(FormatText("%s and %s", "one"), "one and ");
 }

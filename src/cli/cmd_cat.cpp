@@ -1,0 +1,116 @@
+#include <iostream>
+
+#include "cli/cli_output.h"
+#include "cli/commands.h"
+#include "cli/field_text.h"
+
+namespace orvane::cli {
+
+const char* const kCatHelp =
+    "Usage: orvanedbf-cli cat TABLE [--fields A,B] [--filter EXPR] [--order TAG]\n"
+    "                         [--index FILE]... [--deleted] [--limit N] [--recno] [--raw]\n"
+    "\n"
+    "Prints the records as CSV (RFC 4180, UTF-8) on standard output, a header line of field\n"
+    "names first. C fields are trimmed on the right, N and F as stored but trimmed, D as\n"
+    "yyyy-mm-dd, L as T or F, T as yyyy-mm-ddThh:mm:ss, I, B and Y as numbers.\n"
+    "\n"
+    "  --fields A,B   only these fields, in this order\n"
+    "  --deleted      show deleted records too, with a column _DELETED (T or F)\n"
+    "  --limit N      at most N records\n"
+    "  --recno        a first column RECNO with the physical record number\n"
+    "  --raw          field texts as stored, not decoded from the table's code page\n"
+    "  --filter EXPR  only records for which the xBase expression is true\n"
+    "  --order TAG    in the order of an index tag\n"
+    "  --index FILE   open this index file too (repeatable)\n";
+
+namespace {
+
+std::vector<std::string> SplitNames(const std::string& list) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    std::string name = list.substr(start, comma - start);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+    if (!name.empty()) out.push_back(name);
+    start = comma + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+int RunCat(const TGlobalOptions& options, TArgs& args) {
+  std::string table, fieldList, filter, order;
+  std::vector<std::string> indexes;
+  bool deleted = false, recno = false, raw = false;
+  long long limit = -1;
+  while (!args.Done()) {
+    std::string a = args.Next();
+    if (a == "--fields")
+      fieldList = args.Value(a);
+    else if (a == "--filter")
+      filter = args.Value(a);
+    else if (a == "--order")
+      order = args.Value(a);
+    else if (a == "--index")
+      indexes.push_back(args.Value(a));
+    else if (a == "--deleted")
+      deleted = true;
+    else if (a == "--limit")
+      limit = args.IntValue(a, 0);
+    else if (a == "--recno")
+      recno = true;
+    else if (a == "--raw")
+      raw = true;
+    else if (!a.empty() && a[0] == '-')
+      throw EUsage("cat: unknown option " + a);
+    else if (table.empty())
+      table = a;
+    else
+      throw EUsage("cat: only one TABLE may be given");
+  }
+  if (table.empty()) throw EUsage("cat: TABLE is missing");
+  if (!filter.empty()) throw EFailure("cat: --filter is not supported yet");
+  if (!order.empty() || !indexes.empty()) throw EFailure("cat: index files are not supported yet");
+
+  auto t = OpenTable(options, table, false);
+  std::vector<int> fields;
+  if (fieldList.empty()) {
+    for (const TxbFieldDesc& f : t->FieldDescs())
+      if (!(t->IsVisualFoxPro() && (f.Flags & 0x01))) fields.push_back(f.Number);
+  } else {
+    for (const std::string& name : SplitNames(fieldList)) {
+      int n = t->FieldNoByName(name);
+      if (n == 0) t->FieldByNameTyped(name, 0);  // raises the engine's unknown-field error
+      fields.push_back(n);
+    }
+  }
+
+  std::ostream& out = std::cout;
+  std::vector<std::string> row;
+  if (recno) row.push_back("RECNO");
+  if (deleted) row.push_back("_DELETED");
+  for (int n : fields) row.push_back(FieldNameText(t->FieldName(n)));
+  WriteCsvRow(out, row);
+
+  long long printed = 0;
+  for (int r = 1; r <= t->RecordCount() && (limit < 0 || printed < limit); ++r) {
+    t->GoTo(r);
+    if (t->Eof()) break;
+    bool isDeleted = t->IsDeleted();
+    if (isDeleted && !deleted) continue;
+    row.clear();
+    if (recno) row.push_back(std::to_string(r));
+    if (deleted) row.push_back(isDeleted ? "T" : "F");
+    for (int n : fields) row.push_back(FieldText(*t, n, raw));
+    WriteCsvRow(out, row);
+    ++printed;
+  }
+  out.flush();
+  return 0;
+}
+
+}  // namespace orvane::cli

@@ -1,0 +1,23 @@
+#pragma once
+// The subcommands of orvanedbf-cli. Each reads its own arguments and returns the exit status.
+
+#include <iosfwd>
+
+#include "cli/cli_context.h"
+
+namespace orvane::cli {
+
+struct TCommand {
+  const char* Name;
+  const char* Summary;
+  const char* Help;  // full text for "orvanedbf-cli NAME --help"
+  int (*Run)(const TGlobalOptions& options, TArgs& args);
+};
+
+int RunInfo(const TGlobalOptions& options, TArgs& args);
+int RunCat(const TGlobalOptions& options, TArgs& args);
+
+extern const char* const kInfoHelp;
+extern const char* const kCatHelp;
+
+}  // namespace orvane::cli

@@ -1,0 +1,18 @@
+#pragma once
+// The text of a field value as orvanedbf-cli prints it: C trimmed on the right and decoded
+// from the table's code page to UTF-8 (undecoded with `raw`), N and F as stored but trimmed,
+// D as yyyy-mm-dd, L as T or F, T as yyyy-mm-ddThh:mm:ss, I, B and Y as numbers, memo and
+// binary fields as their length.
+
+#include <string>
+
+#include "engine/table/fox_file.h"
+
+namespace orvane::cli {
+
+std::string FieldText(TxbFoxFile& table, int n, bool raw);
+
+// Shortest text that reads back to the same double ("12.5", "-3", "1e+20").
+std::string ShortestNumber(double value);
+
+}  // namespace orvane::cli

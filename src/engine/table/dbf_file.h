@@ -1,0 +1,275 @@
+#pragma once
+// TxbDbfFile: one open DBF table of any supported flavour; header, field descriptors, the current
+// record buffer, record reads/writes/appends by number, header upkeep, lock schemes, and the
+// code page of the table's text.
+//
+// DBF header, integers little-endian:
+//   off  size  meaning
+//     0     1  version byte (flavour; see IsSupportedVersion). CA-Visual Objects writes 0x07
+//              for a dBase III table whose text is ANSI.
+//     1     3  last update, YY MM DD, YY counted from 1900 (stored modulo 100)
+//     4     4  record count (not trusted on open: the count is measured from the file size)
+//     8     2  header length; the first record starts here
+//    10     2  record length, including the leading deletion flag (' ' live, '*' deleted)
+//    15     1  encryption flag (dBase IV): non-zero = encrypted
+//    16     4  change stamp ((hour*64 + minute)*64 + second)*1024 + ms; not Visual FoxPro
+//    28     1  flags: bit 0 production index, bit 1 memo file (VFP), bit 2 in a database (VFP)
+//    29     1  language-driver byte (code-page mark)
+// Field descriptors, 32 bytes each, start at offset 32 and end with 0x0D:
+//     0    11  name, NUL-padded          16  1  length (low byte)
+//    11     1  type letter               17  1  decimals; for C the high byte of the length
+//    18     1  VFP flags: 0x01 system (hidden) column, 0x04 binary column
+// dBase level 7 (versions 0x04, 0x8C) uses 48-byte descriptors from offset 68: name 32 bytes,
+// type at 32, length at 33, decimals at 34. Visual FoxPro puts a 263-byte database backlink
+// between the terminator and the first record. The records follow the header, then one 0x1A.
+//
+// Robustness rules for files written by other programs (all measured on real tables):
+// - The descriptor array ends at a 0x0D (or 0x0A) byte or where the header length says,
+//   whichever comes first; some writers omit the terminator or write 0x00 or 0x0A.
+// - A C field whose high length byte makes the record length disagree, where the low byte
+//   alone agrees, has a stray decimals byte (Excel writes C(8) with decimals 2); the low byte is
+//   used then.
+// - Records beyond the header count that start with 0x1A are end-of-file padding, not records.
+// - A field reaching past the record length reads the bytes that are there and spaces after.
+//
+// - Some writers of Visual FoxPro tables leave out the backlink; it is read only where the
+//   header has room for it after the terminator.
+// - A non-zero byte 15 (encrypted) over descriptors that add up to the record length as they
+//   stand is a stray byte: some writers leave one in tables that are not encrypted.
+//
+// Failures: a version byte not supported, or a header that cannot be a DBF header, raises
+// code 1001 at location 1204; a record request past the end raises 1002 at 1207; password
+// mismatches raise ExbTableEncryption. A failed constructor leaves nothing open.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/file.h"
+
+namespace orvane {
+
+// Lock schemes: where record, append and table locks sit in the file's lock space.
+enum class TxbLockProtocol : uint8_t { Default = 0, DB4Lock = 1, ClipLock = 2, FoxLock = 3 };
+
+// Position codes of GoTo (and of index tags).
+inline constexpr int kPosCurrent = -5;
+inline constexpr int kPosLast = -4;
+inline constexpr int kPosFirst = -3;
+inline constexpr int kPosPrior = -2;
+inline constexpr int kPosNext = -1;
+
+inline constexpr int kLocReadHeader = 1204;
+inline constexpr int kLocGoTo = 1207;
+
+// Notify events.
+enum class TxbNotify : uint8_t {
+  RecordBlanked = 0,
+  TableOpened = 2,
+  BeforeRead = 4,
+  BeforeWrite = 5,
+  AfterRead = 6,
+  AfterWrite = 7,
+  AfterFlush = 8,
+};
+
+enum class TxbTableState : uint8_t { Browsing = 1, Appending = 3, Indexing = 4, Reencrypting = 5 };
+
+// One field descriptor in its 32-byte form plus the values decoded from it.
+struct TxbFieldDesc {
+  std::array<uint8_t, 32> Raw{};  // the descriptor as stored (48-byte forms converted)
+  std::string Name;               // up to the first NUL; OEM names converted to ANSI
+  char Type = 'C';
+  int Offset = 0;  // in the record; the deletion flag is offset 0
+  int Length = 0;  // C fields include the high byte
+  int Decimals = 0;
+  uint8_t Flags = 0;  // Visual FoxPro field flags
+  int Number = 0;     // 1-based
+};
+
+class TxbDbfFile : public TxbFile {
+ public:
+  // Opens the table (".DBF" is added to a name without extension). `password` is empty for
+  // plain tables. Raises on any failure, leaving nothing open.
+  TxbDbfFile(const std::string& fileName, bool shared, bool readWrite,
+             const std::string& password = std::string());
+  ~TxbDbfFile() override;
+
+  // --- overridden file operations
+  void Flush() override;
+  // Renames the table and its memo file to the same base name.
+  bool Rename(const std::string& newName) override;
+
+  // --- record access
+  virtual void AppendRecord();
+  virtual void Notify(TxbNotify event, int recNo);
+  virtual void GoTo(int position);
+  [[nodiscard]] virtual bool LockAppend();
+  [[nodiscard]] virtual bool LockTable();
+  [[nodiscard]] virtual bool LockAll();
+  [[nodiscard]] virtual bool UnlockTable();
+  [[nodiscard]] virtual bool LockRecord();
+  virtual void WriteRecord(int recNo);
+  virtual void SetLockScheme(uint8_t scheme);
+  virtual bool UsesFoxRecordLocks() { return false; }
+
+  bool IsDeleted() const { return !FRecord.empty() && FRecord[0] == '*'; }
+  // Re-reads the header of a shared table; sets ChangedByOthers when the record count or the
+  // change stamp moved. On an exclusive table it only clears ChangedByOthers.
+  void RefreshHeader();
+  // Writes the header when ReadWrite and dirty and no table lock defers it.
+  void WriteHeader();
+
+  // --- header facts
+  uint8_t Version() const { return FVersion; }  // as first read
+  int RecordCount() const { return FRecordCount; }
+  int HeaderRecordCount() const { return FHeaderRecordCount; }  // as the header stated on open
+  int HeaderLength() const { return FHeaderLength; }
+  int RecordLength() const { return FRecordLength; }
+  int FieldCount() const { return static_cast<int>(FFields.size()); }
+  const std::vector<TxbFieldDesc>& FieldDescs() const { return FFields; }
+  // 1-based; nullptr when out of range.
+  const TxbFieldDesc* FieldDesc(int n) const;
+  const std::array<uint8_t, 32>& Header() const { return FHeader; }
+  const std::vector<uint8_t>& Backlink() const { return FBacklink; }
+  bool Encrypted() const { return FEncrypted; }
+  bool ChangedByOthers() const { return FChangedByOthers; }
+
+  bool IsVisualFoxPro() const;
+  bool IsFoxPro() const;
+  bool IsDBase4() const;
+  bool IsDBase7() const { return FVersion == 0x04 || FVersion == 0x8C; }
+  bool IsInDatabase() const;
+  static bool IsSupportedVersion(uint8_t version);
+
+  // --- companions
+  bool HasMemo() const { return FMemoKind != 0; }
+  int MemoKind() const { return FMemoKind; }  // 0 none, 1 .FPT, 2 .DBT
+  const std::string& MemoFileName() const { return FMemoFileName; }
+  bool MemoMissing() const { return FMemoMissing; }
+  bool ProductionFlag() const { return (FHeader[28] & 1) != 0; }
+  int IndexKind() const {
+    return FIndexKind;
+  }  // 0 none, 1 CDX, 2 IDX, 3 MDX, 4 NDX, 5 NTX, 6 other
+  const std::string& ProductionIndexName() const { return FProductionIndexName; }
+  const std::string& ProductionIndexPath() const { return FProductionIndexPath; }
+  bool ProductionIndexMissing() const { return FProductionIndexMissing; }
+  void SetIndexKind(const std::string& indexFileName);
+  void SetProductionFlag(bool on);
+
+  // --- code page
+  uint8_t LanguageDriver() const { return FHeader[29]; }
+  void SetLanguageDriver(uint8_t driver);
+  int CodePage() const;  // code page of the header byte, 0 when none
+  void SetCodePage(int codePage);
+  void UseCodePage(int codePage);
+  int CodePageInUse() const { return FCodePageInUse; }
+  bool OemText() const { return FOemText; }
+  // The code page of the text judged from the records (system OEM or ANSI code page).
+  int DetectCodePage();
+
+  // --- current record
+  int RecNo() const { return FRecNo; }
+  bool Eof() const { return FEof; }
+  bool Bof() const { return FBof; }
+  // The record buffer: RecordLength() bytes (at least 1 + the field lengths) plus one 0x1A.
+  uint8_t* Record() { return FRecord.data(); }
+  const uint8_t* Record() const { return FRecord.data(); }
+  const uint8_t* OldRecord() const { return FOldRecord.data(); }
+  bool RecordChanged() const { return FRecordChanged; }
+  void SetRecordChanged(bool changed) { FRecordChanged = changed; }
+  std::vector<bool>& ChangeFlags() { return FChangeFlags; }  // [0] deletion flag, [n] field n
+
+  TxbTableState State() const { return FState; }
+  void SetState(TxbTableState state) { FState = state; }
+  bool UseDeleted() const { return FUseDeleted; }
+  void SetUseDeleted(bool use) { FUseDeleted = use; }
+  bool ExactSeek() const { return FExactSeek; }
+  void SetExactSeek(bool exact) { FExactSeek = exact; }
+  bool AutoFlush() const { return FAutoFlush; }
+  void SetAutoFlush(bool on) { FAutoFlush = on; }
+  bool TableLocked() const { return FTableLocked; }
+  uint8_t LockScheme() const { return FLockScheme; }
+
+  // Lock offset of record n under the current scheme (for tests and the index layer).
+  int64_t RecordLockOffset(int recNo);
+
+ protected:
+  void MarkHeaderDirty() { FHeaderDirty = true; }
+  const std::string& ReadKey() const { return FReadKey; }
+  const std::string& WriteKey() const { return FWriteKey; }
+
+ private:
+  void ReadHeader();
+  std::vector<uint8_t> ReadDescriptorArea(int64_t fileSize);
+  std::vector<TxbFieldDesc> ParseDescriptors(const std::vector<uint8_t>& area) const;
+  bool DescriptorsAddUp(const std::vector<TxbFieldDesc>& fields) const;
+  int VfpBacklinkSize(const std::vector<uint8_t>& area) const;
+  void CheckRecordLayout();
+  void LocateCompanions();
+  int MeasureRecordCount(int64_t fileSize);
+  void ReadRecordBytes(int recNo);
+  void WriteRecordBytes(int64_t offset, bool withEof);
+  bool LockByRule(int64_t offset, int64_t length, bool tableLock);
+  uint32_t ChangeStamp() const;
+  [[noreturn]] void HeaderInvalid(const std::string& why);
+  int DetectPass(bool firstLetter, const std::vector<int>& fields);
+
+  std::array<uint8_t, 32> FHeader{};
+  uint8_t FVersion = 0;
+  int FRecordCount = 0;
+  int FHeaderRecordCount = 0;
+  int FHeaderLength = 0;
+  int FRecordLength = 0;
+  std::vector<TxbFieldDesc> FFields;
+  std::vector<uint8_t> FBacklink;
+  int64_t FBacklinkOffset = 0;
+  int FBacklinkSize = 0;
+  uint32_t FLastStamp = 0;
+  bool FHeaderDirty = false;
+  bool FChangedByOthers = false;
+  bool FEncrypted = false;
+  std::string FReadKey;
+  std::string FWriteKey;
+  int FMemoKind = 0;
+  std::string FMemoFileName;
+  bool FMemoMissing = false;
+  int FIndexKind = 0;
+  std::string FProductionIndexName;
+  std::string FProductionIndexPath;
+  bool FProductionIndexMissing = false;
+  int FCodePageInUse = 0;
+  bool FOemText = false;
+  uint8_t FLockScheme = 0;
+  int64_t FRecordLockBase = 0;  // per scheme; see RecordLockOffset
+  int64_t FAppendLockOffset = 0;
+  int64_t FTableLockOffset = 0;
+  int64_t FTableLockLength = 0;
+  bool FRecordLocksEnabled = true;
+  std::vector<uint8_t> FRecord;
+  std::vector<uint8_t> FOldRecord;
+  std::vector<uint8_t> FWork;
+  std::vector<bool> FChangeFlags;
+  bool FRecordChanged = false;
+  bool FRecordWritten = false;
+  int FRecNo = 0;
+  bool FEof = false;
+  bool FBof = true;
+  bool FUseDeleted = true;
+  bool FExactSeek = false;
+  bool FAutoFlush = false;
+  bool FTableLocked = false;
+  TxbTableState FState = TxbTableState::Browsing;
+};
+
+}  // namespace orvane
+
+namespace orvane {
+
+// The flavour name users see: "VFP", "VFP8", "VFP9" (with " (DBC)" inside a database container),
+// "FoxPro2", "FoxBase2", "Visual dBase", "dBase5", "dBase4", "dBase3+", "dBase2", or by the
+// kind of index in use ("FoxPro", "dBase4", "dBase3", "Clipper") for the shared dBase III byte.
+std::string TableTypeName(const TxbDbfFile& table);
+
+}  // namespace orvane
