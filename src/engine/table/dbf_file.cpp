@@ -536,13 +536,11 @@ void TxbDbfFile::Notify(TxbNotify event, int) {
 void TxbDbfFile::ReadRecordBytes(int recNo) {
   int64_t offset = FHeaderLength + static_cast<int64_t>(recNo - 1) * FRecordLength;
   int64_t got = ReadAt(offset, FRecord.data(), FRecordLength);
-  if (got < FRecordLength) {
-    // The last record is cut short: what is missing reads as spaces.
-    std::fill(FRecord.begin() + got, FRecord.begin() + FRecordLength, ' ');
-    SetLastError(0);
-  }
-  if (FEncrypted)
-    Crypt(FReadKey, FRecord.data(), FRecord.data(), static_cast<size_t>(FRecordLength), false);
+  if (got < FRecordLength) SetLastError(0);
+  if (FEncrypted) Crypt(FReadKey, FRecord.data(), FRecord.data(), static_cast<size_t>(got), false);
+  // A last record cut short reads as spaces where bytes are missing; so do fields that reach
+  // past the record length.
+  std::fill(FRecord.begin() + got, FRecord.end() - 1, ' ');
 }
 
 void TxbDbfFile::GoTo(int position) {
