@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/engine_settings_guard.h"
+#include "support/engine_settings_guard.h"
 
 namespace orvane {
 namespace {

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "engine/core/engine_settings_guard.h"
+#include "support/engine_settings_guard.h"
 #include "engine/core/errors.h"
 
 namespace orvane {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine_settings_guard.h"
+#include "support/engine_settings_guard.h"
 
 namespace orvane {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine_settings_guard.h"
+#include "support/engine_settings_guard.h"
 #include "engine/core/errors.h"
 
 namespace orvane {
