@@ -2,8 +2,8 @@
 // (131 bytes a record) in natural order, each field converted to its display text, next to
 // `cat FILE > /dev/null` on the same file in the same run.
 //
-//   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_BENCH=ON \
-//         -DORVANE_BUILD_TESTS=OFF && cmake --build build/bench --target dbf_read_bench
+//   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_BENCH=ON
+//   cmake -DORVANE_BUILD_TESTS=OFF ... && cmake --build build/bench --target dbf_read_bench
 //   build/bench/bench/dbf_read_bench
 
 #include <benchmark/benchmark.h>
@@ -96,6 +96,7 @@ void BM_ReadAllRecordsAsText(benchmark::State& state) {
   int64_t records = 0, bytes = 0;
   for (auto _ : state) {
     orvane::TxbFoxFile t(TablePath(), true, false);
+    t.SetReadCache(true);
     size_t textBytes = 0;
     for (int r = 1; r <= t.RecordCount(); ++r) {
       t.GoTo(r);

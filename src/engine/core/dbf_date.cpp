@@ -45,28 +45,52 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-std::string TwoDigits(int value) {
+// Appends the zero-padded decimal digits of a non-negative value (dates are formatted millions
+// of times in a scan, so no printf here).
+void AppendDigits(std::string& out, int value, int width) {
   char text[16];
-  std::snprintf(text, sizeof text, "%02d", value);
-  return text;
+  int n = 0;
+  unsigned v = value < 0 ? 0u : static_cast<unsigned>(value);
+  do {
+    text[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0 && n < 15);
+  while (n < width && n < 15) text[n++] = '0';
+  while (n > 0) out += text[--n];
 }
 
-// Formats one run of a format letter (D, M or Y, count times).
-std::string FormatRun(char letter, size_t count, int year, int month, int day, int weekDay) {
-  char text[16];
+// The value of `count` decimal digits (already checked to be digits).
+int DigitsValue(std::string_view digits) {
+  int value = 0;
+  for (char c : digits) value = value * 10 + (c - '0');
+  return value;
+}
+
+// Appends one run of a format letter (D, M or Y, count times).
+void AppendRun(std::string& out, char letter, size_t count, int year, int month, int day,
+               int weekDay) {
   switch (letter) {
     case 'D':
-      if (count >= 4) return kLongDayNames[weekDay - 1];
-      if (count == 3) return kShortDayNames[weekDay - 1];
-      return count == 2 ? TwoDigits(day) : std::to_string(day);
+      if (count >= 4)
+        out += kLongDayNames[weekDay - 1];
+      else if (count == 3)
+        out += kShortDayNames[weekDay - 1];
+      else
+        AppendDigits(out, day, static_cast<int>(count));
+      return;
     case 'M':
-      if (count >= 4) return kLongMonthNames[month - 1];
-      if (count == 3) return kShortMonthNames[month - 1];
-      return count == 2 ? TwoDigits(month) : std::to_string(month);
+      if (count >= 4)
+        out += kLongMonthNames[month - 1];
+      else if (count == 3)
+        out += kShortMonthNames[month - 1];
+      else
+        AppendDigits(out, month, static_cast<int>(count));
+      return;
     default:
-      if (count <= 2) return TwoDigits(year % 100);
-      std::snprintf(text, sizeof text, "%04d", year);
-      return text;
+      if (count <= 2)
+        AppendDigits(out, year % 100, 2);
+      else
+        AppendDigits(out, year, 4);
   }
 }
 
@@ -226,6 +250,7 @@ std::string FormatDayNumber(int32_t dayNumber, std::string_view format) {
   if (year == 0) month = 1, day = 1;  // keeps names in range; the digits still show 0
   const int weekDay = year == 0 ? 1 : DBFDate().DayOfWeek(dayNumber);
   std::string result;
+  result.reserve(format.size() + 8);
   for (size_t i = 0; i < format.size();) {
     const char c = format[i];
     const char letter = Upper(c);
@@ -237,7 +262,7 @@ std::string FormatDayNumber(int32_t dayNumber, std::string_view format) {
     } else if (letter == 'D' || letter == 'M' || letter == 'Y') {
       size_t count = 1;
       while (i + count < format.size() && Upper(format[i + count]) == letter) ++count;
-      result += FormatRun(letter, count, year, month, day, weekDay);
+      AppendRun(result, letter, count, year, month, day, weekDay);
       i += count;
     } else {
       result += c == '/' ? EngineLocale().DateSeparator : c;
@@ -310,23 +335,35 @@ std::string TxbDBFDate::ToDbfText(int32_t dayNumber) const {
   if (dayNumber <= 0) return std::string(8, ' ');
   int year = 0, month = 0, day = 0;
   DecodeDay(dayNumber, year, month, day);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d%02d%02d", year, month, day);
+  std::string text;
+  AppendDigits(text, year, 4);
+  AppendDigits(text, month, 2);
+  AppendDigits(text, day, 2);
   return text;
 }
 
-std::string TxbDBFDate::DisplayFormat() const {
-  std::string format = EngineLocale().ShortDateFormat;
+const std::string& TxbDBFDate::DisplayFormat() const {
+  // Derived once per distinct short date format and year flag.
+  thread_local std::string lastSource;
+  thread_local bool lastFourDigits = false;
+  thread_local std::string lastFormat;
+  const std::string& source = EngineLocale().ShortDateFormat;
+  if (!lastFormat.empty() && source == lastSource && lastFourDigits == FFourDigitYear)
+    return lastFormat;
+  std::string format = source;
   for (char& c : format) c = Upper(c);
   const size_t firstY = format.find('Y');
   if (FFourDigitYear && firstY != std::string::npos) {
     while (format.find("YYYY") == std::string::npos) format.insert(firstY, 1, 'Y');
   }
-  return format;
+  lastSource = source;
+  lastFourDigits = FFourDigitYear;
+  lastFormat = format;
+  return lastFormat;
 }
 
 std::string TxbDBFDate::ToDisplayText(int32_t dayNumber) const {
-  const std::string format = DisplayFormat();
+  const std::string& format = DisplayFormat();
   if (dayNumber < 1) return std::string(format.size(), ' ');
   return FormatDayNumber(dayNumber, format);
 }
@@ -338,9 +375,9 @@ int32_t TxbDBFDate::FromText(std::string_view text) const {
   bool allDigits = trimmed.size() == 8;
   for (char c : trimmed) allDigits = allDigits && IsDigit(c);
   if (allDigits) {
-    const int year = std::stoi(std::string(trimmed.substr(0, 4)));
-    const int month = std::stoi(std::string(trimmed.substr(4, 2)));
-    const int day = std::stoi(std::string(trimmed.substr(6, 2)));
+    const int year = DigitsValue(trimmed.substr(0, 4));
+    const int month = DigitsValue(trimmed.substr(4, 2));
+    const int day = DigitsValue(trimmed.substr(6, 2));
     return IsValidDate(year, month, day) ? EncodeDayNumber(year, month, day) : kDateSerialOffset;
   }
   int32_t dayNumber = 0;

@@ -70,7 +70,7 @@ class TxbDBFDate {
   std::string ToDbfText(int32_t dayNumber) const;
   // The locale's short date format upper-cased; with the four-digit-year flag its year widened
   // to "YYYY".
-  std::string DisplayFormat() const;
+  const std::string& DisplayFormat() const;
   // The date in DisplayFormat(); for a day number below 1, as many spaces as the format is long.
   std::string ToDisplayText(int32_t dayNumber) const;
   // Day number of a DBF or display text. Trailing spaces are cut; empty or "00000000" gives 0;

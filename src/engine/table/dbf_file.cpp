@@ -535,12 +535,45 @@ void TxbDbfFile::Notify(TxbNotify event, int) {
 
 void TxbDbfFile::ReadRecordBytes(int recNo) {
   int64_t offset = FHeaderLength + static_cast<int64_t>(recNo - 1) * FRecordLength;
-  int64_t got = ReadAt(offset, FRecord.data(), FRecordLength);
+  int64_t got = FCacheOn ? ReadThroughCache(offset) : ReadAt(offset, FRecord.data(), FRecordLength);
   if (got < FRecordLength) SetLastError(0);
   if (FEncrypted) Crypt(FReadKey, FRecord.data(), FRecord.data(), static_cast<size_t>(got), false);
   // A last record cut short reads as spaces where bytes are missing; so do fields that reach
   // past the record length.
   std::fill(FRecord.begin() + got, FRecord.end() - 1, ' ');
+}
+
+int64_t TxbDbfFile::ReadThroughCache(int64_t offset) {
+  if (FCacheStart < 0 || offset < FCacheStart || offset + FRecordLength > FCacheEnd) {
+    FCacheStart = offset;
+    FCacheEnd = offset + ReadAt(offset, FCache.data(), static_cast<int64_t>(FCache.size()));
+    SetLastError(0);
+  }
+  int64_t available = std::min<int64_t>(FRecordLength, FCacheEnd - offset);
+  if (available <= 0) return 0;
+  std::copy_n(FCache.begin() + (offset - FCacheStart), available, FRecord.begin());
+  return available;
+}
+
+void TxbDbfFile::SetReadCache(bool on) {
+  on = on && FCacheAllowed;
+  if (on == FCacheOn) return;
+  FCacheOn = on;
+  FCacheStart = -1;
+  FCacheEnd = -1;
+  if (on) {
+    // About 32 KB of whole records.
+    int64_t records = std::max<int64_t>(1, 32768 / FRecordLength);
+    FCache.assign(static_cast<size_t>(records * FRecordLength), 0);
+  } else {
+    FCache.clear();
+    FCache.shrink_to_fit();
+  }
+}
+
+void TxbDbfFile::AllowReadCache(bool allowed) {
+  FCacheAllowed = allowed;
+  if (!allowed) SetReadCache(false);
 }
 
 void TxbDbfFile::GoTo(int position) {
@@ -601,6 +634,14 @@ void TxbDbfFile::WriteRecordBytes(int64_t offset, bool withEof) {
     std::copy_n(FRecord.begin(), n, FWork.begin());
   FWork[n] = kEofByte;
   WriteAt(offset, FWork.data(), static_cast<int64_t>(n + (withEof ? 1 : 0)));
+  // Keep the cached copy of the written bytes current.
+  if (FCacheOn && FCacheStart >= 0) {
+    int64_t from = std::max(offset, FCacheStart);
+    int64_t to = std::min(offset + static_cast<int64_t>(n), FCacheEnd);
+    if (from < to)
+      std::copy_n(FWork.begin() + (from - offset), to - from,
+                  FCache.begin() + (from - FCacheStart));
+  }
 }
 
 void TxbDbfFile::AppendRecord() {

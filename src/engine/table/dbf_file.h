@@ -192,6 +192,14 @@ class TxbDbfFile : public TxbFile {
   bool TableLocked() const { return FTableLocked; }
   uint8_t LockScheme() const { return FLockScheme; }
 
+  // Read-ahead cache for record reads: about 32 KB of whole records read at once, for scans in
+  // natural order. Allowed and off when the table opens. Records written through this object
+  // update the cached copy; changes by other programs show once the cache refills, as in the
+  // xBase programs that share these files.
+  void SetReadCache(bool on);
+  void AllowReadCache(bool allowed);
+  bool ReadCacheOn() const { return FCacheOn; }
+
   // Lock offset of record n under the current scheme (for tests and the index layer).
   int64_t RecordLockOffset(int recNo);
 
@@ -211,6 +219,7 @@ class TxbDbfFile : public TxbFile {
   int MeasureRecordCount(int64_t fileSize);
   void ReadRecordBytes(int recNo);
   void WriteRecordBytes(int64_t offset, bool withEof);
+  int64_t ReadThroughCache(int64_t offset);
   bool LockByRule(int64_t offset, int64_t length, bool tableLock);
   uint32_t ChangeStamp() const;
   [[noreturn]] void HeaderInvalid(const std::string& why);
@@ -261,6 +270,11 @@ class TxbDbfFile : public TxbFile {
   bool FAutoFlush = false;
   bool FTableLocked = false;
   TxbTableState FState = TxbTableState::Browsing;
+  bool FCacheOn = false;
+  bool FCacheAllowed = true;
+  std::vector<uint8_t> FCache;
+  int64_t FCacheStart = -1;  // file offset of FCache[0]; -1 = empty
+  int64_t FCacheEnd = -1;    // file offset just past the bytes read
 };
 
 }  // namespace orvane

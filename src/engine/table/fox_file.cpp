@@ -484,8 +484,11 @@ bool TxbFoxFile::SetNumberByName(const std::string& name, double value) {
 std::string TxbFoxFile::GetDisplay(int n) {
   const TxbFieldDesc* f = FieldDesc(n);
   if (f == nullptr) return std::string();
-  std::string text = GetRaw(n);
-  TrimRightSpaces(text);
+  // The raw text up to a NUL, without trailing spaces, copied once.
+  const char* start = reinterpret_cast<const char*>(Record() + f->Offset);
+  const char* end = std::find(start, start + f->Length, '\0');
+  while (end > start && end[-1] == ' ') --end;
+  std::string text(start, end);
   switch (f->Type) {
     case 'B':
       TrimLeftSpaces(text);

@@ -532,5 +532,30 @@ TEST_F(TxbDbfFileTest, TableLockDefersTheHeaderWriteToUnlock) {
   EXPECT_EQ(GetLE32(&test::ReadFileBytes(path)[4]), 5u);
 }
 
+TEST_F(TxbDbfFileTest, ReadCacheServesScansAndKeepsOwnWritesCurrent) {
+  TDbfSpec spec = NamesTable();
+  for (int i = 0; i < 5000; ++i) spec.Records.push_back(" Row" + std::to_string(i));
+  std::string path = Write(spec);
+  TxbFoxFile t(path, false, true);
+  t.SetReadCache(true);
+  ASSERT_TRUE(t.ReadCacheOn());
+  t.GoTo(1);
+  t.GoTo(2);
+  t.SetRaw(1, "Bobby");
+  t.WriteRecord(2);
+  t.GoTo(1);
+  t.GoTo(2);
+  EXPECT_EQ(t.GetRaw(1), "Bobby   ") << "the cached copy follows our own write";
+  int seen = 0;
+  for (t.GoTo(kPosFirst); !t.Eof(); t.GoTo(kPosNext)) ++seen;
+  EXPECT_EQ(seen, 5003);
+  t.GoTo(5003);
+  EXPECT_EQ(t.GetRaw(1), "Row4999 ");
+  t.AllowReadCache(false);
+  EXPECT_FALSE(t.ReadCacheOn());
+  t.SetReadCache(true);
+  EXPECT_FALSE(t.ReadCacheOn()) << "not allowed";
+}
+
 }  // namespace
 }  // namespace orvane
