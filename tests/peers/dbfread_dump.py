@@ -2,7 +2,7 @@
 """Dumps what python3-dbfread reads from DBF tables, for comparison with our engine.
 
 For every table (*.dbf, any case) below the folder named on the command line, one line per fact, tab-separated:
-  TABLE  <path>  <version byte>  <header length>  <record length>
+  TABLE  <path>  <version byte>  <header length>  <record length>  <code page or 0>
   FIELD  <name or - when not ASCII>  <type>  <length>  <decimals>
   REC    <' ' or '*'>  <hex of each C, N, F, D and L field, in field order>
   ERROR  <path>  <message>
@@ -31,7 +31,9 @@ def dump(path):
     table = dbfread.DBF(path, raw=True, load=False, ignore_missing_memofile=True, parserclass=AnyTypeParser,
                         char_decode_errors="replace", recfactory=lambda items: [v for _, v in items])
     header = table.header
-    print("TABLE\t%s\t%d\t%d\t%d" % (os.path.relpath(path, root), header.dbversion, header.headerlen, header.recordlen))
+    codepage = table.encoding[2:] if table.encoding.startswith("cp") else "0"
+    print("TABLE\t%s\t%d\t%d\t%d\t%s" % (os.path.relpath(path, root), header.dbversion,
+                                          header.headerlen, header.recordlen, codepage))
     keep = []
     for i, field in enumerate(table.fields):
         name = field.name if field.name.isascii() and field.name.isprintable() else "-"

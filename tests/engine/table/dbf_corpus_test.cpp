@@ -133,7 +133,7 @@ TEST_F(DbfCorpusTest, EveryTableOpensWithTheManifestHeaderFacts) {
 }
 
 struct PeerTable {
-  int version = 0, headerLength = 0, recordLength = 0;
+  int version = 0, headerLength = 0, recordLength = 0, codePage = 0;
   std::vector<std::vector<std::string>> fields;  // name, type, length, decimals
   std::vector<std::pair<char, std::vector<std::string>>> records;
   std::string error;
@@ -186,6 +186,7 @@ TEST_F(DbfCorpusTest, FieldsAndRecordsMatchDbfread) {
       current->version = std::stoi(c[2]);
       current->headerLength = std::stoi(c[3]);
       current->recordLength = std::stoi(c[4]);
+      current->codePage = std::stoi(c[5]);
     } else if (c[0] == "FIELD" && current) {
       current->fields.push_back({c[1], c[2], c[3], c[4]});
     } else if (c[0] == "REC" && current) {
@@ -203,6 +204,10 @@ TEST_F(DbfCorpusTest, FieldsAndRecordsMatchDbfread) {
     if (!p.error.empty() || kUnreadable.count(path)) continue;
     TxbFoxFile t(FCorpus + "/" + path, true, false);
     if (t.IsDBase7()) continue;  // dbfread reads only the 32-byte descriptor form
+    // Both name a code page for the language-driver byte; some bytes only one of us knows.
+    if (t.CodePage() != 0 && p.codePage != 0) {
+      EXPECT_EQ(t.CodePage(), p.codePage);
+    }
     ASSERT_EQ(t.FieldCount(), static_cast<int>(p.fields.size()));
     std::vector<int> compareFields;
     int sum = 1;
