@@ -14,6 +14,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/text.h"
 #include "engine/table/language_driver.h"
+#include "engine/table/memo_file.h"
 #include "engine/table/table_cipher.h"
 
 namespace orvane {
@@ -509,19 +510,27 @@ void TxbDbfFile::WriteHeader() {
 
 void TxbDbfFile::Flush() {
   TxbFile::Flush();
+  if (FMemo) FMemo->Flush();
   Notify(TxbNotify::AfterFlush, FRecNo);
 }
 
 bool TxbDbfFile::Rename(const std::string& newName) {
-  std::string oldMemo = FMemoKind != 0 && !FMemoMissing ? FMemoFileName : std::string();
+  TxbMemo* memo = FMemoKind != 0 && !FMemoMissing ? MemoFile() : nullptr;
   TxbFile::Rename(TableFileName(newName));
-  if (!oldMemo.empty()) {
-    std::string newMemo = CompanionFileName(Path(), FMemoKind == 1 ? ".FPT" : ".DBT");
-    if (::rename(oldMemo.c_str(), newMemo.c_str()) != 0)
-      orvane::RaiseError(MapErrno(errno, 5), kLocRename, UpperPath(oldMemo));
-  }
+  if (memo) memo->RenameTo(Path());
   LocateCompanions();
   return true;
+}
+
+TxbMemo* TxbDbfFile::MemoFile() {
+  if (!FMemo && FMemoKind != 0) {
+    FMemo = TxbMemo::Create(this, FVersion, Shared(), ReadWrite(), FReadKey, Path());
+    if (FMemo) {
+      FMemo->SetKeys(FReadKey, FWriteKey);
+      FMemo->SetLockScheme(FLockScheme);
+    }
+  }
+  return FMemo.get();
 }
 
 // --- records ------------------------------------------------------------------------------------
@@ -690,6 +699,7 @@ void TxbDbfFile::WriteRecord(int recNo) {
 
 void TxbDbfFile::SetLockScheme(uint8_t scheme) {
   FLockScheme = scheme;
+  if (FMemo) FMemo->SetLockScheme(scheme);
   switch (scheme) {
     case 0:
     case 3:

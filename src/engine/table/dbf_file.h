@@ -43,6 +43,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ enum class TxbNotify : uint8_t {
 };
 
 enum class TxbTableState : uint8_t { Browsing = 1, Appending = 3, Indexing = 4, Reencrypting = 5 };
+
+class TxbMemo;
 
 // One field descriptor in its 32-byte form plus the values decoded from it.
 struct TxbFieldDesc {
@@ -148,6 +151,10 @@ class TxbDbfFile : public TxbFile {
   int MemoKind() const { return FMemoKind; }  // 0 none, 1 .FPT, 2 .DBT
   const std::string& MemoFileName() const { return FMemoFileName; }
   bool MemoMissing() const { return FMemoMissing; }
+  // The memo file object, opened on first use with the table's modes, lock scheme and keys
+  // (memo_file.h); nullptr when the table's version has no memo file. Raises code 2 at 6101
+  // when the memo file is missing. Owned by the table; Flush flushes it, Rename renames it.
+  TxbMemo* MemoFile();
   bool ProductionFlag() const { return (FHeader[28] & 1) != 0; }
   int IndexKind() const {
     return FIndexKind;
@@ -207,6 +214,8 @@ class TxbDbfFile : public TxbFile {
   void MarkHeaderDirty() { FHeaderDirty = true; }
   const std::string& ReadKey() const { return FReadKey; }
   const std::string& WriteKey() const { return FWriteKey; }
+  // The record buffer itself, for building a record elsewhere and swapping it back.
+  std::vector<uint8_t>& RecordBuffer() { return FRecord; }
 
  private:
   void ReadHeader();
@@ -270,6 +279,7 @@ class TxbDbfFile : public TxbFile {
   bool FAutoFlush = false;
   bool FTableLocked = false;
   TxbTableState FState = TxbTableState::Browsing;
+  std::unique_ptr<TxbMemo> FMemo;
   bool FCacheOn = false;
   bool FCacheAllowed = true;
   std::vector<uint8_t> FCache;
