@@ -12,6 +12,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/locale.h"
 #include "engine/core/text.h"
+#include "engine/table/memo_file.h"
 
 namespace orvane {
 namespace {
@@ -580,6 +581,133 @@ void TxbFoxFile::RecallRecord() {
   Record()[0] = ' ';
   MarkFieldChanged(0);
   WriteRecord(RecNo());
+}
+
+// --- memo fields --------------------------------------------------------------------------------
+
+TxbMemo* TxbFoxFile::MemoOf(int n) {
+  const TxbFieldDesc* f = FieldDesc(n);
+  if (f == nullptr) return nullptr;
+  const bool memoField =
+      f->Type == 'M' || f->Type == 'G' || (f->Type == 'B' && StorageOf(*f) == TxbStorage::Text);
+  return memoField ? MemoFile() : nullptr;
+}
+
+bool TxbFoxFile::MemoBlockOf(int n, uint32_t& block) {
+  const double value = std::trunc(GetNumber(n));
+  block = 0;
+  if (!(value >= 0 && value <= std::numeric_limits<uint32_t>::max())) return false;
+  block = static_cast<uint32_t>(value);
+  return true;
+}
+
+void TxbFoxFile::RaiseMemoBad(int n) {
+  throw ExbTableError(FormatMsg(TxbMsg::MemoBad, FileName() + "->" + FieldName(n)), kErrMemoFormat,
+                      kLocMemoFormat);
+}
+
+int64_t TxbFoxFile::MemoLength(int n) {
+  TxbMemo* memo = MemoOf(n);
+  if (memo == nullptr) return 0;
+  uint32_t block = 0;
+  int64_t length = 0;
+  if (!MemoBlockOf(n, block) || !memo->ProbeLength(block, length)) RaiseMemoBad(n);
+  return length;
+}
+
+void TxbFoxFile::ReadMemo(int n, void* buffer, int64_t& size) {
+  if (size <= 0) return;
+  TxbMemo* memo = MemoOf(n);
+  if (memo == nullptr) {
+    size = 0;
+    static_cast<uint8_t*>(buffer)[0] = 0;
+    return;
+  }
+  uint32_t block = 0;
+  int64_t length = 0;
+  if (!MemoBlockOf(n, block) || !memo->ProbeLength(block, length)) RaiseMemoBad(n);
+  memo->ReadMemo(buffer, block, size);
+}
+
+std::string TxbFoxFile::ReadMemoBytes(int n) {
+  int64_t size = MemoLength(n);
+  if (size <= 0) return std::string();
+  std::string bytes(static_cast<size_t>(size), '\0');
+  ReadMemo(n, bytes.data(), size);
+  bytes.resize(static_cast<size_t>(size));
+  return bytes;
+}
+
+void TxbFoxFile::WriteMemo(int n, const void* buffer, int64_t size) {
+  const TxbFieldDesc* f = FieldDesc(n);
+  if (f == nullptr) return;
+  TxbMemo* memo = MemoOf(n);
+  if (memo == nullptr) {
+    if (f->Type != 'M' && f->Type != 'G' && f->Type != 'B')
+      orvane::RaiseError(kErrFieldType, kLocFieldType, f->Name);
+    RaiseTableMsg(TxbMsg::MemoNotFound, FileName() + "->" + f->Name);
+  }
+  uint32_t block = 0;
+  if (!MemoBlockOf(n, block)) block = 0;  // a damaged block number: write to fresh blocks
+  const uint32_t written = memo->WriteMemo(buffer, block, size);
+  SetNumber(n, size > 0 ? written : 0);
+}
+
+// --- records built elsewhere ------------------------------------------------------------------
+
+void TxbFoxFile::BuildRecord(std::vector<uint8_t>& buffer, const std::vector<std::string>& names,
+                             const std::function<std::string(size_t)>& valueText) {
+  // Swap the scratch buffer in as the record buffer, and the table's own record, change flags
+  // and changed mark back on every path.
+  struct Restore {
+    TxbFoxFile& table;
+    std::vector<uint8_t>& scratch;
+    std::vector<bool> flags;
+    bool changed;
+    ~Restore() {
+      std::swap(table.RecordBuffer(), scratch);
+      table.ChangeFlags() = flags;
+      table.SetRecordChanged(changed);
+    }
+  };
+  buffer.assign(RecordBuffer().size(), ' ');
+  buffer.back() = RecordBuffer().back();
+  std::swap(RecordBuffer(), buffer);
+  Restore restore{*this, buffer, ChangeFlags(), RecordChanged()};
+  BlankRecord();
+  for (size_t i = 0; i < names.size(); ++i) SetTextByName(names[i], valueText(i));
+}
+
+namespace {
+
+std::vector<std::string> SplitNames(const std::string& names) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= names.size()) {
+    size_t end = names.find(';', start);
+    if (end == std::string::npos) end = names.size();
+    std::string name = names.substr(start, end - start);
+    const size_t b = name.find_first_not_of(' ');
+    const size_t e = name.find_last_not_of(' ');
+    if (b != std::string::npos) out.push_back(name.substr(b, e - b + 1));
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+void TxbFoxFile::SetFieldsFromValues(std::vector<uint8_t>& buffer, const std::string& names,
+                                     const std::vector<TxbVariant>& values) {
+  BuildRecord(buffer, SplitNames(names), [&values](size_t i) {
+    return i < values.size() ? values[i].AsText() : std::string();
+  });
+}
+
+void TxbFoxFile::SetFieldsFromValues(std::vector<uint8_t>& buffer, const std::string& names,
+                                     const TxbVariant& value) {
+  const std::string text = value.AsText();
+  BuildRecord(buffer, SplitNames(names), [&text](size_t) { return text; });
 }
 
 }  // namespace orvane

@@ -30,9 +30,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/core/variant.h"
 #include "engine/table/dbf_file.h"
 
 namespace orvane {
@@ -116,6 +118,37 @@ class TxbFoxFile : public TxbDbfFile {
   // The raw bytes of field n in the current record (no NUL cut; binary types need them).
   std::string GetBytes(int n) const;
 
+  // --- memo fields: M, G, and B fields that hold a block number (memo_file.h)
+  // The memo file object for field n, opened on first use; nullptr for fields of other types
+  // (a B field of 8 bytes is a double) and for tables whose version has no memo file.
+  // Raises code 2 at 6101 when the memo file is missing.
+  TxbMemo* MemoOf(int n);
+  // Data bytes of the memo of field n in the current record; 0 when it has none. A damaged
+  // memo (a block number that is no number, a block outside the memo file, an impossible
+  // length) raises "Memo record is bad in <table>-><field>" (code 1005 at 6199); the record
+  // itself stays readable and nothing is written.
+  int64_t MemoLength(int n);
+  // Reads at most size bytes of the memo of field n; size becomes the bytes read. Raises as
+  // MemoLength.
+  void ReadMemo(int n, void* buffer, int64_t& size);
+  // The whole memo of field n (raw bytes in the table's code page). Raises as MemoLength.
+  std::string ReadMemoBytes(int n);
+  // Writes size bytes as the memo of field n and stores the block number in the record
+  // buffer (0 for size 0); WriteRecord then writes the record. A damaged old memo is left as
+  // it is and the new one goes to fresh blocks. Raises 1004 at 1299 when field n is no memo
+  // field and "Memo <table>-><field> not found" when the table has no memo file.
+  void WriteMemo(int n, const void* buffer, int64_t size);
+
+  // Builds a record in buffer (resized to the record buffer's size) without touching the
+  // table's own record or change flags: blanks it, then SetTextByName for each name of the
+  // ';'-separated list (names trimmed, empty ones skipped) with the value of the same
+  // position (empty text when there is none, and for empty cells). Raises as SetTextByName.
+  void SetFieldsFromValues(std::vector<uint8_t>& buffer, const std::string& names,
+                           const std::vector<TxbVariant>& values);
+  // The same with one value for every name.
+  void SetFieldsFromValues(std::vector<uint8_t>& buffer, const std::string& names,
+                           const TxbVariant& value);
+
   static bool IsTrueChar(uint8_t c);
   static bool IsFalseChar(uint8_t c);
 
@@ -131,6 +164,12 @@ class TxbFoxFile : public TxbDbfFile {
   void StoreBinary(const TxbFieldDesc& field, const uint8_t* bytes, size_t count);
   // The bytes of the record buffer that fields may occupy (the trailing 0x1A excluded).
   size_t RecordSpan() const;
+  // The block number field n holds: false when it is no block number (text that is no
+  // number, a negative or too large value).
+  bool MemoBlockOf(int n, uint32_t& block);
+  [[noreturn]] void RaiseMemoBad(int n);
+  void BuildRecord(std::vector<uint8_t>& buffer, const std::vector<std::string>& names,
+                   const std::function<std::string(size_t)>& valueText);
 };
 
 }  // namespace orvane
