@@ -78,6 +78,9 @@ enum class TxbNotify : uint8_t {
 enum class TxbTableState : uint8_t { Browsing = 1, Appending = 3, Indexing = 4, Reencrypting = 5 };
 
 class TxbMemo;
+class TxbDbfFile;
+void RenameField(TxbDbfFile& table, int n, const std::string& newName);
+void WriteFieldDefinitions(TxbDbfFile& table);
 
 // One field descriptor in its 32-byte form plus the values decoded from it.
 struct TxbFieldDesc {
@@ -211,6 +214,10 @@ class TxbDbfFile : public TxbFile {
   int64_t RecordLockOffset(int recNo);
 
  protected:
+  // The table builders rename fields in the descriptors (table_builder.h).
+  friend void RenameField(TxbDbfFile& table, int n, const std::string& newName);
+  friend void WriteFieldDefinitions(TxbDbfFile& table);
+
   void MarkHeaderDirty() { FHeaderDirty = true; }
   const std::string& ReadKey() const { return FReadKey; }
   const std::string& WriteKey() const { return FWriteKey; }
