@@ -211,6 +211,7 @@ class TxbMemo4 : public TxbMemo {
 
   void AllocateBlocks(int64_t size) override;
   void FreeBlocks(uint32_t first) override;
+  void WriteEndMarker(std::vector<uint8_t>&, size_t) override {}
   int64_t StoredLength() override;
 
  protected:
@@ -230,6 +231,7 @@ class TxbFXMemo20 : public TxbMemo {
               const std::string& tablePath);
 
   void AllocateBlocks(int64_t size) override;
+  void WriteEndMarker(std::vector<uint8_t>&, size_t) override {}
   int64_t StoredLength() override;
 
  protected:

@@ -214,6 +214,8 @@ TEST_F(TxbMemoTest, DBase4OpenPadsTheHeaderAndReadsTheBlockSize) {
   EXPECT_EQ(GetLE32(&b[68]), 64u);
   EXPECT_EQ(GetLE32(b.data()), 5u) << "the empty free list points past the end";
   EXPECT_EQ(Read(*memo, 2), Text(57));
+  // Block headers carry the length; no end marker follows the data.
+  EXPECT_EQ(std::string(b.begin() + 4 * 64 + 9, b.end()), std::string(64 - 9, '\0'));
 }
 
 TEST_F(TxbMemoTest, DBase4ReplacingAMemoOfTheSameSizeReusesTheFreedRun) {
@@ -341,6 +343,8 @@ TEST_F(TxbMemoTest, FoxProRewritesInPlaceWhenTheMemoFitsItsBlocks) {
   EXPECT_EQ(GetBE32(file.data()), 14u);
   EXPECT_EQ(GetBE32(&file[11 * 64]), 1u) << "type text";
   EXPECT_EQ(GetBE32(&file[11 * 64 + 4]), 121u);
+  EXPECT_EQ(std::string(file.begin() + 11 * 64 + 8 + 121, file.end()), std::string(63, '\0'))
+      << "no end marker follows the data";
   EXPECT_EQ(Read(*memo, b), "second");
 }
 
