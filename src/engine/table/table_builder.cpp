@@ -122,6 +122,7 @@ void TxbDbfBuild::AddField(const std::string& name, char type, int decimals, int
   }
   d[16] = static_cast<uint8_t>(lengthByte);
   d[17] = static_cast<uint8_t>(decimalsByte);
+  if (WritesDisplacement()) PutLE32(&d[12], static_cast<uint32_t>(FRecordLength));
   FRecordLength += type == 'C' ? lengthByte + 256 * decimalsByte : lengthByte;
   FFields.push_back(d);
 }

@@ -18,6 +18,9 @@
 //    12    20  0 (no language driver; Visual FoxPro: byte 28 = 0x02 when a memo field exists)
 //    32        descriptors, 32 bytes each, then 0x0D; then 0x1A (dBase, FoxPro 2) or 263 zero
 //              bytes of database backlink (Visual FoxPro, which writes no 0x1A)
+// Descriptors: the name, the type letter at 11, length and decimals at 16 and 17; the FoxPro
+// builders also write the field's offset in the record at 12..15 (Visual FoxPro and other
+// readers take it from there), the dBase builders 0.
 // Field lengths by type: B 8 (2 decimals), C the length (low byte, high byte in the decimals
 // byte), D and T 8, G and M 10 (Visual FoxPro 4), I 4, L 1, Y 8 (4 decimals), any other type
 // the given length and decimals.
@@ -83,6 +86,8 @@ class TxbDbfBuild {
   virtual void WriteTable();
   virtual void WriteMemoFile();
   virtual const char* MemoExtension() const { return ".DBT"; }
+  // FoxPro keeps each field's offset in the record at descriptor bytes 12..15.
+  virtual bool WritesDisplacement() const { return false; }
   // Creates the memo file and writes bytes as its whole content.
   void WriteMemoBytes(const std::vector<uint8_t>& bytes);
   // The base name for memo headers: upper-case, at most 8 characters.
@@ -122,6 +127,7 @@ class TxbDBFoxBuild : public TxbDbfBuild {
   TxbDBFoxBuild(const std::string& fileName, uint8_t plainVersion, uint8_t memoVersion);
   void WriteMemoFile() override;
   const char* MemoExtension() const override { return ".FPT"; }
+  bool WritesDisplacement() const override { return true; }
 };
 
 class TxbDBVFPBuild : public TxbDBFoxBuild {
