@@ -17,6 +17,67 @@ namespace {
 constexpr double kMsPerDay = 86400000.0;
 constexpr double kSerialOfYearOne = 1721425.0 - kDateSerialOffset;
 
+// The bytes of field n in the current record (GetRaw without the copy).
+std::string_view FieldBytes(TxbFoxFile& table, int n) {
+  const TxbFieldDesc* field = table.FieldDesc(n);
+  const char* start = reinterpret_cast<const char*>(table.Record() + field->Offset);
+  return std::string_view(start, static_cast<size_t>(field->Length));
+}
+
+bool IsDigitByte(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A filter reads its fields for every record, so the common forms are read here in place. These
+// give exactly what GetNumber and GetDate give; anything else is left to them (false).
+//
+// A number stored as text: blanks, an optional minus, at most 15 digits with an optional point.
+// Mantissa and power of ten are then both exact doubles, and one division rounds correctly, as
+// the full parse would.
+bool ReadPlainNumber(std::string_view text, double& value) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  int64_t mantissa = 0;
+  int digits = 0;
+  int decimals = -1;
+  for (char c : text) {
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else if (IsDigitByte(c) && digits < 15) {
+      mantissa = mantissa * 10 + (c - '0');
+      ++digits;
+      if (decimals >= 0) ++decimals;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  value = static_cast<double>(mantissa) / kPowers[decimals < 0 ? 0 : decimals];
+  if (negative) value = -value;
+  return true;
+}
+
+// A date stored as eight digits yyyymmdd ("00000000" is no date; an impossible date reads as the
+// day of date serial 0, as the date parser gives it).
+bool ReadPlainDate(std::string_view text, double& value) {
+  if (text.size() != 8 || !std::all_of(text.begin(), text.end(), IsDigitByte)) return false;
+  const auto number = [&text](size_t from, size_t count) {
+    int n = 0;
+    for (size_t i = from; i < from + count; ++i) n = n * 10 + (text[i] - '0');
+    return n;
+  };
+  const int year = number(0, 4), month = number(4, 2), day = number(6, 2);
+  if (year == 0 && month == 0 && day == 0)
+    value = 0;
+  else
+    value = IsValidDate(year, month, day) ? EncodeDayNumber(year, month, day) : kDateSerialOffset;
+  return true;
+}
+
 double DateTimeSerial(double milliseconds) {
   const double serial = milliseconds / kMsPerDay + kSerialOfYearOne;
   const double dayNumber = std::floor(serial) + kDateSerialOffset;
@@ -35,16 +96,22 @@ TxblDBFFieldVars::TxblDBFFieldVars(TxbFoxFile& table, const TxbFieldDesc& field)
 void TxblDBFFieldVars::Value(TxbExpValue& value, TxbExpType& type) {
   switch (FType) {
     case 'C': {
-      // GetRaw's bytes, read in place: a filter reads this for every record.
-      const TxbFieldDesc* field = FTable.FieldDesc(FFieldNo);
-      const char* start = reinterpret_cast<const char*>(FTable.Record() + field->Offset);
-      value.SetText(std::string_view(start, std::find(start, start + field->Length, '\0') - start));
+      // GetRaw's bytes, up to a NUL, read in place.
+      const std::string_view bytes = FieldBytes(FTable, FFieldNo);
+      value.SetText(bytes.substr(0, std::min(bytes.find('\0'), bytes.size())));
       type = TxbExpType::Text;
       return;
     }
-    case 'B':
     case 'F':
-    case 'N':
+    case 'N': {
+      double number = 0;
+      if (!ReadPlainNumber(FieldBytes(FTable, FFieldNo), number))
+        number = FTable.GetNumber(FFieldNo);
+      value.SetFloat(number);
+      type = TxbExpType::Number;
+      return;
+    }
+    case 'B':
     case 'Y':
       value.SetFloat(FTable.GetNumber(FFieldNo));
       type = TxbExpType::Number;
@@ -57,10 +124,13 @@ void TxblDBFFieldVars::Value(TxbExpValue& value, TxbExpType& type) {
       value.SetText(std::string_view());
       type = TxbExpType::Text;
       return;
-    case 'D':
-      value.SetFloat(FTable.GetDate(FFieldNo));
+    case 'D': {
+      double date = 0;
+      if (!ReadPlainDate(FieldBytes(FTable, FFieldNo), date)) date = FTable.GetDate(FFieldNo);
+      value.SetFloat(date);
       type = TxbExpType::Date;
       return;
+    }
     case 'L':
       value.SetLogical(FTable.GetLogical(FFieldNo));
       type = TxbExpType::Boolean;

@@ -1,5 +1,6 @@
 #include "engine/expr/exp_node.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -183,11 +184,26 @@ void TxbExpOperator::Eval(TxbExpValue& value, TxbExpType& type) {
     RaiseExpressionMsg(TxbMsg::TargetMissing, NodeText());
   TxbExpType rightType = TxbExpType::None;
   TxbExpType leftType = TxbExpType::None;
-  Right()->Eval(FRightValue, rightType);
-  if (isNot)
-    leftType = rightType;
-  else
+  if (FOpCode == TxbExpOpCode::And || FOpCode == TxbExpOpCode::Or) {
+    // Left to right with short circuit, as dBase, Clipper and FoxPro evaluate: a logical Left
+    // that decides the outcome leaves Right unevaluated (and its errors unraised), so the
+    // selective test written first spares a filter the rest of its work.
     Left()->Eval(FLeftValue, leftType);
+    if (leftType == TxbExpType::Boolean &&
+        FLeftValue.AsLogical() == (FOpCode == TxbExpOpCode::Or) && !FLeftValue.IsNull()) {
+      SetValueType(leftType);
+      value.SetLogical(FOpCode == TxbExpOpCode::Or);
+      type = TxbExpType::Boolean;
+      return;
+    }
+    Right()->Eval(FRightValue, rightType);
+  } else {
+    Right()->Eval(FRightValue, rightType);
+    if (isNot)
+      leftType = rightType;
+    else
+      Left()->Eval(FLeftValue, leftType);
+  }
   SetValueType(rightType);
   if (leftType != rightType && !(IsNumericFamily(leftType) && IsNumericFamily(rightType)))
     RaiseExpressionMsg(TxbMsg::SidesDoNotMatch);
@@ -348,7 +364,8 @@ TxbExpFunction::TxbExpFunction(TxbExpHandler& handler, TxbUserDefFunction& funct
     : TxbExpBaseObject(4, TxbExpType::None),
       FHandler(handler),
       FFunction(function),
-      FArgs(std::move(args)) {
+      FArgs(std::move(args)),
+      FScratch(std::max<size_t>(FArgs.size(), kInlineScratch)) {
   for (const auto& arg : FArgs) RaiseHeight(arg->Height());
 }
 
@@ -382,8 +399,9 @@ TxbExpBaseObject* TxbExpFunction::Arg(int index) const {
 
 TxbExpValue& TxbExpFunction::Scratch(int index) {
   const size_t i = index < 0 ? 0 : static_cast<size_t>(index);
-  while (FScratch.size() <= i) FScratch.emplace_back();
-  return FScratch[i];
+  if (i < FScratch.size()) return FScratch[i];
+  while (FMoreScratch.size() <= i - FScratch.size()) FMoreScratch.emplace_back();
+  return FMoreScratch[i - FScratch.size()];
 }
 
 // --- leaves -------------------------------------------------------------------------------------

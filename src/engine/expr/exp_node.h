@@ -21,7 +21,8 @@
 // evaluation reuses their buffers; a node is therefore evaluated by one caller at a time (the
 // engine is single-threaded).
 //
-// Operator evaluation (Right first, then Left; the operand types must be equal or both in the
+// Operator evaluation (Right first, then Left; .AND. and .OR. Left first with short circuit:
+// .F. .AND. x and .T. .OR. x leave x unevaluated. The operand types must be equal or both in the
 // numeric family, else "The two sides of an operation do not match"):
 //   Boolean   = # == compare, .AND. .OR. combine, .NOT. negates; + - * / ^ raise
 //             "A number value is required but invalid", the others "A assigned value ...".
@@ -196,8 +197,12 @@ class TxbExpFunction : public TxbExpBaseObject {
  private:
   TxbExpHandler& FHandler;
   TxbUserDefFunction& FFunction;
+  // Slots for every argument and at least kInlineScratch, allocated once; further slots (a
+  // function that wants more) in a deque, whose elements never move.
+  static constexpr size_t kInlineScratch = 5;
   std::vector<std::unique_ptr<TxbExpBaseObject>> FArgs;
-  std::deque<TxbExpValue> FScratch;
+  std::vector<TxbExpValue> FScratch;
+  std::deque<TxbExpValue> FMoreScratch;
 };
 
 class TxbExpFieldvar : public TxbExpBaseObject {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/core/code_page.h"
 #include "engine/core/errors.h"
 #include "engine/core/text.h"
 #include "engine/expr/exp_functions.h"
@@ -37,12 +38,42 @@ size_t CountOf(double number, size_t limit) {
   return static_cast<uint64_t>(n) > limit ? limit : static_cast<size_t>(n);
 }
 
+// The ANSI case maps of the system code page as plain tables, built once per code page: UPPER
+// in a filter runs for every record, and the mapping through UpperBuffer looks the code page up
+// for every call. Double-byte code pages keep UpperBuffer, which steps over trail bytes.
+struct TxbCaseMaps {
+  int CodePage = -1;
+  uint8_t Upper[256];
+  uint8_t Lower[256];
+};
+
+const TxbCaseMaps* SingleByteCaseMaps() {
+  static TxbCaseMaps maps;
+  const int codePage = AnsiCodePage();
+  if (IsMultiByteCodePage(codePage)) return nullptr;
+  if (maps.CodePage != codePage) {
+    for (int b = 0; b < 256; ++b) {
+      maps.Upper[b] = UpperChar(static_cast<uint8_t>(b));
+      maps.Lower[b] = static_cast<uint8_t>(b);
+      LowerBuffer(&maps.Lower[b], 1);
+    }
+    maps.CodePage = codePage;
+  }
+  return &maps;
+}
+
 void ChangeCase(char* text, size_t n, bool upper, bool oem) {
   if (oem) {
     upper ? OemUpperBuffer(text, n) : OemLowerBuffer(text, n);
-  } else {
-    upper ? UpperBuffer(text, n) : LowerBuffer(text, n);
+    return;
   }
+  const TxbCaseMaps* maps = SingleByteCaseMaps();
+  if (maps == nullptr) {
+    upper ? UpperBuffer(text, n) : LowerBuffer(text, n);
+    return;
+  }
+  const uint8_t* map = upper ? maps->Upper : maps->Lower;
+  for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>(map[static_cast<uint8_t>(text[i])]);
 }
 
 std::string AsciiUpper(std::string_view text) {
@@ -194,9 +225,17 @@ bool TxbUDFLower::Call(TxbExpFunction& call, TxbExpValue& value, TxbExpType& typ
 bool TxbUDFUpper::Call(TxbExpFunction& call, TxbExpValue& value, TxbExpType& type) {
   const std::string_view text = TextArg(call, 0);
   std::string& out = value.TextBuffer();
+  type = TxbExpType::Text;
+  const TxbCaseMaps* maps = call.Handler().OemText() ? nullptr : SingleByteCaseMaps();
+  if (maps != nullptr) {
+    // Copy and map in one pass.
+    out.resize(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+      out[i] = static_cast<char>(maps->Upper[static_cast<uint8_t>(text[i])]);
+    return true;
+  }
   out.assign(text.data(), text.size());
   ChangeCase(out.data(), out.size(), true, call.Handler().OemText());
-  type = TxbExpType::Text;
   return true;
 }
 

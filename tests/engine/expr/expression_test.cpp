@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,6 +148,12 @@ TEST_F(ExpressionTest, OperatorsBindInXBaseLevels) {
       {".T. = .NOT. .F.", "error: Expression cannot be evaluated"},
       {"ACTIVE AND", "error: Target value missing for .AND. operation"},
       {"1 / 0", "error: Division by zero"},
+      // .AND. and .OR. go left to right and stop as soon as the outcome is known.
+      {".F. .AND. 1 / 0 = 1", "Boolean .F."},
+      {".T. .OR. \"x\"", "Boolean .T."},
+      {".T. .AND. \"x\"", "error: The two sides of an operation do not match"},
+      {"1 / 0 = 1 .AND. .F.", "error: Division by zero"},
+      {"GEN = GEN .OR. .T.", "Boolean .T."},
   };
   ExpectRows(rows);
 }
@@ -532,6 +539,37 @@ TEST_F(ExpressionTest, FieldsFollowTheCurrentRecord) {
   EXPECT_TRUE(value.AsLogical());
   EXPECT_EQ(Run("RECNO()"), "Number 2");
   EXPECT_EQ(Run("STAMP"), "DateTime 0");
+}
+
+// Number and date fields are read in place for speed; the values must equal the table's own.
+TEST_F(ExpressionTest, FieldReadsAgreeWithTheTable) {
+  test::TDbfSpec spec;
+  spec.Fields = {{"N", 'N', 16, 3}, {"D", 'D', 8}};
+  const char* numbers[] = {"          -0.500", "       12345.678", "              +5",
+                           "              .5", "              5.", "           1.2.3",
+                           "             abc", "  12\0          ", "999999999999999 ",
+                           "9999999999999999", "               -", "                ",
+                           "  -0            ", "0.10000000000001"};
+  const char* dates[] = {"20240229", "20230229", "00000000", "        ",
+                         "2024022 ", "15.02.24", "99999999", "00010101"};
+  for (size_t i = 0; i < std::size(numbers); ++i)
+    spec.Records.push_back(std::string(" ") + std::string(numbers[i], 16) + dates[i % 8]);
+  test::WriteDbf(FDir.File("numbers.dbf"), spec);
+  TxbFoxFile table(FDir.File("numbers.dbf"), true, false);
+  auto scope = RegisterTableNames(table);
+  TxbExpHandler number(scope.get(), false, false, "N");
+  TxbExpHandler date(scope.get(), false, false, "D");
+  TxbExpValue value;
+  for (int r = 1; r <= table.RecordCount(); ++r) {
+    SCOPED_TRACE(r);
+    table.GoTo(r);
+    number.Evaluate(value);
+    const double expected = table.GetNumber(1);
+    EXPECT_EQ(std::signbit(value.AsFloat()), std::signbit(expected));
+    EXPECT_EQ(value.AsFloat(), expected);
+    date.Evaluate(value);
+    EXPECT_EQ(value.AsFloat(), table.GetDate(2));
+  }
 }
 
 TEST_F(ExpressionTest, TypeOfUnknownFieldIsTheTableFieldError) {
