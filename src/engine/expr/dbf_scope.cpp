@@ -121,7 +121,8 @@ void TxblDBFFieldVars::Value(TxbExpValue& value, TxbExpType& type) {
       type = TxbExpType::Integer;
       return;
     case 'M':
-      value.SetText(std::string_view());
+      // A table opened without its memo file reads every memo as empty.
+      value.SetText(FTable.MemoMissing() ? std::string() : FTable.ReadMemoBytes(FFieldNo));
       type = TxbExpType::Text;
       return;
     case 'D': {

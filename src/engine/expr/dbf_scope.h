@@ -11,7 +11,7 @@
 //   B F N Y  Number    the field as a double (GetNumber)
 //   I        Integer   the field truncated
 //   C        Text      the raw field text, not trimmed (up to a NUL byte)
-//   M        Text      the memo text; empty while the table layer offers no memo reading
+//   M        Text      the memo text (raw bytes); empty without a memo or a memo file
 //   D        Date      the Julian day number; 0 for no date
 //   L        Boolean   the logical value
 //   T        DateTime  the stamp as a date serial; 0 when it is no date between years 1 and 9999

@@ -572,6 +572,30 @@ TEST_F(ExpressionTest, FieldReadsAgreeWithTheTable) {
   }
 }
 
+TEST_F(ExpressionTest, MemoFieldsReadTheMemoText) {
+  test::TDbfSpec spec;
+  spec.Version = 0x83;
+  spec.Fields = {{"ID", 'N', 3}, {"NOTES", 'M', 10}};
+  spec.Records = {"   1          ", "   2          "};
+  test::WriteDbf(FDir.File("memo.dbf"), spec);
+  test::Bytes dbt(513, 0);  // an empty dBase III memo file: next free block 1
+  dbt[0] = 1;
+  dbt[512] = 0x1A;
+  test::WriteFileBytes(FDir.File("memo.dbt"), dbt);
+  TxbFoxFile table(FDir.File("memo.dbf"), false, true);
+  table.GoTo(1);
+  table.WriteMemo(2, "first note", 10);
+  table.WriteRecord(1);
+  auto scope = RegisterTableNames(table);
+  TxbExpHandler handler(scope.get(), false, false, "UPPER(NOTES) + STR(LEN(NOTES), 3)");
+  TxbExpValue value;
+  handler.Evaluate(value);
+  EXPECT_EQ(value.Text(), "FIRST NOTE 10");
+  table.GoTo(2);
+  handler.Evaluate(value);
+  EXPECT_EQ(value.Text(), "  0");
+}
+
 TEST_F(ExpressionTest, TypeOfUnknownFieldIsTheTableFieldError) {
   try {
     TxbExpHandler handler(FScope.get(), false, false, "TYPE('nope')");
