@@ -16,8 +16,18 @@ struct TCommand {
 
 int RunInfo(const TGlobalOptions& options, TArgs& args);
 int RunCat(const TGlobalOptions& options, TArgs& args);
+int RunCreate(const TGlobalOptions& options, TArgs& args);
+int RunAppend(const TGlobalOptions& options, TArgs& args);
+int RunUpdate(const TGlobalOptions& options, TArgs& args);
+int RunDelete(const TGlobalOptions& options, TArgs& args);
+int RunRecall(const TGlobalOptions& options, TArgs& args);
 
 extern const char* const kInfoHelp;
 extern const char* const kCatHelp;
+extern const char* const kCreateHelp;
+extern const char* const kAppendHelp;
+extern const char* const kUpdateHelp;
+extern const char* const kDeleteHelp;
+extern const char* const kRecallHelp;
 
 }  // namespace orvane::cli

@@ -66,6 +66,15 @@ std::string CurrencyText(const std::string& bytes) {
   return negative ? "-" + text : text;
 }
 
+// M fields print their text; general fields and binary memos (M flagged binary in Visual
+// FoxPro) their length in bytes.
+std::string MemoText(TxbFoxFile& table, int n, bool raw) {
+  const TxbFieldDesc* f = table.FieldDesc(n);
+  if (f->Type != 'M' || (f->Flags & 0x04)) return std::to_string(table.MemoLength(n));
+  std::string text = table.ReadMemoBytes(n);
+  return raw ? text : DecodeToUtf8(text, table.CodePageInUse());
+}
+
 }  // namespace
 
 std::string ShortestNumber(double value) {
@@ -96,11 +105,10 @@ std::string FieldText(TxbFoxFile& table, int n, bool raw) {
       break;
     case 'B':
       if (vfp || f->Length == 8) return ShortestNumber(table.GetNumber(n));
-      break;
+      return std::to_string(table.MemoLength(n));  // a dBase IV binary memo
     case 'M':
     case 'G':
-      // Memo and general fields are shown once the memo files can be read.
-      return std::string();
+      return MemoText(table, n, raw);
     default:
       break;
   }

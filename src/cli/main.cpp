@@ -19,6 +19,11 @@ namespace {
 const TCommand kCommands[] = {
     {"info", "describe a table: flavour, code page, counts, fields", kInfoHelp, RunInfo},
     {"cat", "print records as CSV", kCatHelp, RunCat},
+    {"create", "create a new empty table", kCreateHelp, RunCreate},
+    {"append", "append a record", kAppendHelp, RunAppend},
+    {"update", "change fields of a record", kUpdateHelp, RunUpdate},
+    {"delete", "mark a record as deleted", kDeleteHelp, RunDelete},
+    {"recall", "remove the deletion mark of a record", kRecallHelp, RunRecall},
 };
 
 void PrintProgramHelp(std::ostream& o) {

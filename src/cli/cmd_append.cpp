@@ -1,0 +1,39 @@
+#include <iostream>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/field_assign.h"
+
+namespace orvane::cli {
+
+const char* const kAppendHelp =
+    "Usage: orvanedbf-cli append TABLE FIELD=VALUE...\n"
+    "\n"
+    "Appends one record and prints its record number. Fields not named are blank (numbers 0).\n"
+    "Values are typed as in the program: text in UTF-8 (converted to the table's code page),\n"
+    "numbers with a '.', dates as yyyy-mm-dd or in the --date-format, logicals as T/F/Y/N,\n"
+    "date-times as yyyy-mm-dd hh:mm:ss; an M field takes its memo text. A value that does not\n"
+    "fit its field is refused. The table is opened exclusively unless --shared is given.\n";
+
+int RunAppend(const TGlobalOptions& options, TArgs& args) {
+  std::string table;
+  std::vector<TAssignment> values;
+  while (!args.Done()) {
+    std::string a = args.Next();
+    if (!a.empty() && a[0] == '-')
+      throw EUsage("append: unknown option " + a);
+    else if (table.empty())
+      table = a;
+    else
+      values.push_back(ParseAssignment("append", a));
+  }
+  if (table.empty()) throw EUsage("append: TABLE is missing");
+  auto t = OpenTable(options, table, true);
+  t->BlankRecord();
+  AssignFields(*t, values);
+  t->AppendRecord();
+  std::cout << t->RecNo() << "\n";
+  return 0;
+}
+
+}  // namespace orvane::cli
