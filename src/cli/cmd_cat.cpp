@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "cli/cli_filter.h"
 #include "cli/cli_output.h"
 #include "cli/commands.h"
 #include "cli/field_text.h"
@@ -74,10 +75,10 @@ int RunCat(const TGlobalOptions& options, TArgs& args) {
       throw EUsage("cat: only one TABLE may be given");
   }
   if (table.empty()) throw EUsage("cat: TABLE is missing");
-  if (!filter.empty()) throw EFailure("cat: --filter is not supported yet");
   if (!order.empty() || !indexes.empty()) throw EFailure("cat: index files are not supported yet");
 
   auto t = OpenTable(options, table, false);
+  TCliExpression filterExpression(*t, filter);
   std::vector<int> fields;
   if (fieldList.empty()) {
     for (const TxbFieldDesc& f : t->FieldDescs())
@@ -103,6 +104,7 @@ int RunCat(const TGlobalOptions& options, TArgs& args) {
     if (t->Eof()) break;
     bool isDeleted = t->IsDeleted();
     if (isDeleted && !deleted) continue;
+    if (filterExpression.Active() && !filterExpression.Passes()) continue;
     row.clear();
     if (recno) row.push_back(std::to_string(r));
     if (deleted) row.push_back(isDeleted ? "T" : "F");

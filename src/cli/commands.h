@@ -16,6 +16,8 @@ struct TCommand {
 
 int RunInfo(const TGlobalOptions& options, TArgs& args);
 int RunCat(const TGlobalOptions& options, TArgs& args);
+int RunEval(const TGlobalOptions& options, TArgs& args);
+int RunCount(const TGlobalOptions& options, TArgs& args);
 int RunCreate(const TGlobalOptions& options, TArgs& args);
 int RunAppend(const TGlobalOptions& options, TArgs& args);
 int RunUpdate(const TGlobalOptions& options, TArgs& args);
@@ -24,6 +26,8 @@ int RunRecall(const TGlobalOptions& options, TArgs& args);
 
 extern const char* const kInfoHelp;
 extern const char* const kCatHelp;
+extern const char* const kEvalHelp;
+extern const char* const kCountHelp;
 extern const char* const kCreateHelp;
 extern const char* const kAppendHelp;
 extern const char* const kUpdateHelp;

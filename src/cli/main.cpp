@@ -19,6 +19,8 @@ namespace {
 const TCommand kCommands[] = {
     {"info", "describe a table: flavour, code page, counts, fields", kInfoHelp, RunInfo},
     {"cat", "print records as CSV", kCatHelp, RunCat},
+    {"count", "count the visible records, optionally filtered", kCountHelp, RunCount},
+    {"eval", "evaluate an xBase expression on a record", kEvalHelp, RunEval},
     {"create", "create a new empty table", kCreateHelp, RunCreate},
     {"append", "append a record", kAppendHelp, RunAppend},
     {"update", "change fields of a record", kUpdateHelp, RunUpdate},

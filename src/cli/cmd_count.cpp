@@ -1,0 +1,50 @@
+#include <iostream>
+
+#include "cli/cli_filter.h"
+#include "cli/commands.h"
+
+namespace orvane::cli {
+
+const char* const kCountHelp =
+    "Usage: orvanedbf-cli count TABLE [--filter EXPR] [--deleted]\n"
+    "\n"
+    "Prints the number of visible records: records not marked deleted (all records with\n"
+    "--deleted) for which the xBase expression EXPR, when given, is true.\n"
+    "\n"
+    "  --filter EXPR  only records for which the expression is true\n"
+    "  --deleted      count deleted records too\n";
+
+int RunCount(const TGlobalOptions& options, TArgs& args) {
+  std::string table, filterText;
+  bool deleted = false;
+  while (!args.Done()) {
+    std::string a = args.Next();
+    if (a == "--filter")
+      filterText = args.Value(a);
+    else if (a == "--deleted")
+      deleted = true;
+    else if (!a.empty() && a[0] == '-')
+      throw EUsage("count: unknown option " + a);
+    else if (table.empty())
+      table = a;
+    else
+      throw EUsage("count: only one TABLE may be given");
+  }
+  if (table.empty()) throw EUsage("count: TABLE is missing");
+
+  auto t = OpenTable(options, table, false);
+  TCliExpression filter(*t, filterText);
+  long long count = 0;
+  for (int r = 1; r <= t->RecordCount(); ++r) {
+    t->GoTo(r);
+    if (t->Eof()) break;
+    if (t->IsDeleted() && !deleted) continue;
+    if (filter.Active() && !filter.Passes()) continue;
+    ++count;
+  }
+  std::cout << count << '\n';
+  std::cout.flush();
+  return 0;
+}
+
+}  // namespace orvane::cli
