@@ -49,7 +49,7 @@ std::string TypedText(const TxbExpValue& value, TxbExpType type) {
     const double days = std::floor(serial);
     std::string text = DBFDate().ToDisplayText(DayNumberOf(days + kDateSerialOffset));
     const long seconds = std::lround((serial - days) * 86400.0) % 86400;
-    char time[16];
+    char time[48];
     std::snprintf(time, sizeof time, " %02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60,
                   seconds % 60);
     return text + time;
