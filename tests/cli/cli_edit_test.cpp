@@ -9,6 +9,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/file.h"
 #include "engine/table/fox_file.h"
+#include "engine/table/table_cipher.h"
 #include "support/dbf_builder.h"
 #include "support/temp_dir.h"
 
@@ -189,6 +190,30 @@ TEST_F(CliEditTest, MaintenanceOpensExclusivelyUnlessShared) {
     ASSERT_TRUE(other.UnlockTable());
   }
   EXPECT_EQ(Ok("cat " + Quoted("s.dbf")), "NAME\r\na\r\nd\r\n");
+}
+
+TEST_F(CliEditTest, EncryptedTablesTakeRecordsAndMemosWithTheirPassword) {
+  test::TDbfSpec spec;
+  spec.Version = 0x83;
+  spec.LanguageDriver = 0x03;
+  spec.Fields = {{"NAME", 'C', 6, 0, 0}, {"NOTES", 'M', 10, 0, 0}};
+  test::Bytes b = test::BuildDbf(spec);
+  b[15] = 1;
+  Crypt("pa55", &b[32], &b[32], 64, true);
+  test::WriteFileBytes(FDir.File("e.dbf"), b);
+  test::Bytes memo(513, 0);
+  memo[0] = 1;
+  memo[512] = 0x1A;
+  test::WriteFileBytes(FDir.File("e.dbt"), memo);
+  EXPECT_EQ(Ok("--password pa55 append " + Quoted("e.dbf") + " NAME=Secret 'NOTES=hidden text'"),
+            "1\n");
+  EXPECT_EQ(Ok("cat " + Quoted("e.dbf") + " --password pa55"),
+            "NAME,NOTES\r\nSecret,hidden text\r\n");
+  EXPECT_EQ(test::ReadFileText(FDir.File("e.dbt")).find("hidden"), std::string::npos);
+  EXPECT_EQ(test::ReadFileText(FDir.File("e.dbf")).find("Secret"), std::string::npos);
+  Result wrong = Run("--password nope append " + Quoted("e.dbf") + " NAME=x");
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.err.find("Invalid Password for encrypted file"), std::string::npos);
 }
 
 TEST_F(CliEditTest, CatReportsADamagedMemoWithTableAndField) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -530,8 +532,12 @@ TEST_F(TxbMemoTest, RenameToMovesTheFileAndWritesTheBaseNameIntoDbtHeaders) {
 // --------------------------------------------------------------------------
 
 TEST_F(TxbMemoTest, RandomRewritesNeverDisturbOtherMemos) {
-  const unsigned seed = std::random_device{}();
-  std::printf("memo rewrite seed %u\n", seed);
+  // ORVANE_SEED repeats a run whose seed a failure printed.
+  const char* given = std::getenv("ORVANE_SEED");
+  const unsigned seed = given != nullptr && *given != 0
+                            ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
+                            : std::random_device{}();
+  std::printf("memo rewrite seed %u (ORVANE_SEED=%u repeats this run)\n", seed, seed);
   SCOPED_TRACE(testing::Message() << "seed " << seed);
   std::mt19937 random(seed);
   struct Format {
