@@ -1,0 +1,224 @@
+#include "engine/index/index_file.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "engine/core/errors.h"
+#include "engine/core/text.h"
+#include "engine/expr/dbf_scope.h"
+#include "engine/index/index_tag.h"
+#include "engine/table/fox_file.h"
+#include "engine/table/table_cipher.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr int kCipherBlock = 512;
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string NamePart(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+TxbIndexFile::TxbIndexFile(TxbFoxFile* table) : FTable(table) {
+  if (table != nullptr) {
+    FOemText = table->OemText();
+    FExactSeek = table->ExactSeek();
+    SetLockScheme(table->LockScheme());
+  }
+}
+
+TxbIndexFile::~TxbIndexFile() {
+  // Tags go first: their expressions refer to the scope.
+  FTags.clear();
+}
+
+int TxbIndexFile::CreateTag(const std::string& tagName, const std::string& keyExpr, int, int,
+                            bool unique, bool ascending, const std::string& forExpr) {
+  auto tag = std::make_unique<TxbIndexTag>(*this);
+  TxbIndexTag* added = tag.get();
+  FTags.push_back(std::move(tag));
+  added->Define(tagName, keyExpr, unique, ascending, forExpr);
+  return 1;
+}
+
+bool TxbIndexFile::DeleteTag(const std::string&) {
+  return false;
+}
+
+void TxbIndexFile::ReportError(int code, int location, const std::string& text) {
+  if (FTable != nullptr) FTable->RaiseError(code, location, text);
+  RaiseError(code, location, text);
+}
+
+uint32_t TxbIndexFile::AllocatePage() {
+  return 0;
+}
+
+void TxbIndexFile::ResetAllocation() {
+  FNextFreePage = -1;
+}
+
+bool TxbIndexFile::ReadBlock(uint32_t offset, uint8_t* buffer, int count) {
+  if (FFile == nullptr || count <= 0) return false;
+  const int64_t done = FFile->ReadAt(offset, buffer, count);
+  if (done != count) return false;
+  if (!FReadKey.empty())
+    for (int at = 0; at < count; at += kCipherBlock)
+      Crypt(FReadKey, buffer + at, buffer + at,
+            static_cast<size_t>(std::min(kCipherBlock, count - at)), false);
+  return true;
+}
+
+void TxbIndexFile::WriteBlock(uint32_t offset, const uint8_t* buffer, int count) {
+  if (FFile == nullptr || count <= 0) return;
+  if (FWriteKey.empty()) {
+    FFile->WriteAt(offset, buffer, count);
+    return;
+  }
+  FCipherBuffer.resize(static_cast<size_t>(count));
+  for (int at = 0; at < count; at += kCipherBlock)
+    Crypt(FWriteKey, buffer + at, FCipherBuffer.data() + at,
+          static_cast<size_t>(std::min(kCipherBlock, count - at)), true);
+  FFile->WriteAt(offset, FCipherBuffer.data(), count);
+}
+
+void TxbIndexFile::Reindex() {}
+
+bool TxbIndexFile::Rename(const std::string& newName) {
+  if (FFile == nullptr) return false;
+  std::string target = newName;
+  const std::string ext = [&] {
+    const std::string name = NamePart(FFile->Path());
+    const size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+  }();
+  const std::string targetName = NamePart(target);
+  const size_t dot = targetName.find_last_of('.');
+  if (dot != std::string::npos) target.erase(target.size() - (targetName.size() - dot));
+  target += ext;
+  if (FolderOf(target).empty()) target = FolderOf(FFile->Path()) + target;
+  const bool renamed = FFile->Rename(target);
+  if (renamed) FFileName = UpperText(NamePart(target));
+  return renamed;
+}
+
+bool TxbIndexFile::UpdateKeys(int32_t recNo, bool isNew) {
+  for (auto& tag : FTags) tag->UpdateKey(recNo, isNew);
+  return true;
+}
+
+bool TxbIndexFile::ChangedByOthers() {
+  return false;
+}
+
+void TxbIndexFile::SetLockScheme(uint8_t scheme) {
+  FLockScheme = scheme;
+  switch (scheme) {
+    case 1:
+      FLockOffset = 0xEFFFFFFE;
+      FLockLength = 2;
+      break;
+    case 2:
+      FLockOffset = 1000000000;
+      FLockLength = 1;
+      break;
+    default:
+      FLockOffset = 0x7FFFFFFD;
+      FLockLength = 1;
+      break;
+  }
+}
+
+void TxbIndexFile::Recrypt(const std::string& oldKey, const std::string& newKey) {
+  if (FFile == nullptr) return;
+  const int64_t size = FFile->GetFileSize();
+  uint8_t block[kCipherBlock];
+  for (int64_t at = 0; at + kCipherBlock <= size; at += kCipherBlock) {
+    if (FFile->ReadAt(at, block, kCipherBlock) != kCipherBlock) break;
+    Crypt(oldKey, block, block, kCipherBlock, false);
+    Crypt(newKey, block, block, kCipherBlock, true);
+    FFile->WriteAt(at, block, kCipherBlock);
+  }
+  FReadKey = FWriteKey = newKey;
+}
+
+void TxbIndexFile::OpenIndexFileObject(const std::string& name, bool create, bool shared,
+                                       bool readWrite, const std::string& defaultExt) {
+  std::string path = name;
+  while (!path.empty() && path.back() == ' ') path.pop_back();
+  while (!path.empty() && path.front() == ' ') path.erase(0, 1);
+  path = DefaultExt(path, defaultExt);
+  if (FolderOf(path).empty() && FTable != nullptr) path = FolderOf(FTable->Path()) + path;
+  path = FindFileNoCase(ExpandFileName(path));
+  FFileName = UpperText(NamePart(path));
+  const bool exists = FileExists(path);
+  if (!exists && !create) return;
+  FFile = std::make_unique<TxbFile>(path, shared, readWrite || !exists);
+  if (exists)
+    FFile->Open();
+  else
+    FFile->CreateNew();
+}
+
+bool TxbIndexFile::Lock() {
+  if (FFile == nullptr) return false;
+  if (!FFile->Shared()) return true;
+  for (int attempt = 0; attempt < FLockAttempts; ++attempt) {
+    if (FFile->LockRegion(FLockOffset, FLockLength)) return true;
+    if (attempt + 1 < FLockAttempts)
+      std::this_thread::sleep_for(std::chrono::milliseconds(FLockIntervalMs));
+  }
+  RaiseTableMsg(TxbMsg::LockError, std::to_string(FFile->LastError()), FFileName);
+}
+
+bool TxbIndexFile::Unlock() {
+  return FFile == nullptr || FFile->Unlock();
+}
+
+bool TxbIndexFile::FileNameIs(const std::string& name) const {
+  return UpperText(NamePart(name)) == FFileName;
+}
+
+TxbIndexTag* TxbIndexFile::TagByIndex(int i) const {
+  if (i < 0 || i >= TagCount()) return nullptr;
+  return FTags[static_cast<size_t>(i)].get();
+}
+
+TxbIndexTag* TxbIndexFile::TagByName(const std::string& name) const {
+  std::string wanted = UpperText(name);
+  while (!wanted.empty() && wanted.back() == ' ') wanted.pop_back();
+  for (const auto& tag : FTags)
+    if (tag->TagName() == wanted) return tag.get();
+  return nullptr;
+}
+
+void TxbIndexFile::SetLockRetry(int attempts, int intervalMs) {
+  FLockAttempts = attempts < 1 ? 1 : attempts;
+  FLockIntervalMs = intervalMs < 0 ? 0 : intervalMs;
+}
+
+TxbExpUserLink* TxbIndexFile::Scope() {
+  if (FScope == nullptr && FTable != nullptr) {
+    FOwnScope = RegisterTableNames(*FTable);
+    FScope = FOwnScope.get();
+  }
+  return FScope;
+}
+
+void TxbIndexFile::SetCipherKeys(const std::string& readKey, const std::string& writeKey) {
+  FReadKey = readKey;
+  FWriteKey = writeKey;
+}
+
+}  // namespace orvane

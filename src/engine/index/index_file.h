@@ -1,0 +1,139 @@
+#pragma once
+// TxbIndexFile: one open index file and its tags, the part every index format shares.
+//
+// Owns its tags (in file order) and its file object; refers to the table whose records the tags
+// index (not owned, may be none: the tags then read in stored order but evaluate no keys) and
+// to the expression scope the key and FOR expressions are compiled with (the table handler's,
+// or one the file creates for its table on first use). Table and scope must outlive the file.
+//
+// Block I/O: every read and write of the formats goes through ReadBlock/WriteBlock. When the
+// table is encrypted, each 512-byte block (the last may be shorter) is decrypted after reading
+// and encrypted on a copy before writing with the table's cipher (SetCipherKeys).
+//
+// Locking: Lock takes the index-file lock of the lock scheme, retrying every 50 ms for up to
+// 100 attempts, then raises "Error <code> in Lock of <file>". A file opened exclusively needs
+// no lock.
+//   scheme               lock taken
+//   1 (dBase IV)         2 bytes at 0xEFFFFFFE
+//   2 (Clipper)          1 byte at 1000000000
+//   0, 3 and others      1 byte at 0x7FFFFFFD
+//
+// Errors go through ReportError: the table's error path when there is a table, else the
+// engine's RaiseError. A file whose format could not be read reports Opened() false; the table
+// handler then refuses it. Nothing here writes the table.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/file.h"
+
+namespace orvane {
+
+class TxbFoxFile;
+class TxbIndexTag;
+class TxbExpUserLink;
+
+enum class TxbIndexKind : uint8_t {
+  None = 0,
+  CDX = 1,
+  IDX = 2,
+  MDX = 3,
+  NDX = 4,
+  NTX = 5,
+  Other = 6
+};
+
+class TxbIndexFile {
+ public:
+  explicit TxbIndexFile(TxbFoxFile* table);
+  virtual ~TxbIndexFile();
+  TxbIndexFile(const TxbIndexFile&) = delete;
+  TxbIndexFile& operator=(const TxbIndexFile&) = delete;
+
+  // Adds a tag and defines (builds) it; 1 on success. kind and collation matter to CDX/IDX.
+  virtual int CreateTag(const std::string& tagName, const std::string& keyExpr, int kind,
+                        int collation, bool unique, bool ascending, const std::string& forExpr);
+  // Removes a tag from a multi-tag file; false when there was none (always false here).
+  virtual bool DeleteTag(const std::string& tagName);
+  [[noreturn]] virtual void ReportError(int code, int location, const std::string& text);
+  // Offset of a fresh page (0 here: the base cannot allocate).
+  virtual uint32_t AllocatePage();
+  virtual void ResetAllocation();
+  // True when count bytes were read (decrypted when the table is encrypted).
+  virtual bool ReadBlock(uint32_t offset, uint8_t* buffer, int count);
+  virtual void WriteBlock(uint32_t offset, const uint8_t* buffer, int count);
+  // Empties the file and builds every tag again from its definition.
+  virtual void Reindex();
+  // Renames the file, keeping its extension.
+  virtual bool Rename(const std::string& newName);
+  // UpdateKey of every tag after record recNo was written (isNew for an append).
+  virtual bool UpdateKeys(int32_t recNo, bool isNew);
+  // Whether another program changed the file since this one last wrote or read it.
+  virtual bool ChangedByOthers();
+  virtual void SetLockScheme(uint8_t scheme);
+  // Re-encrypts every whole 512-byte block: decrypted with oldKey, encrypted with newKey.
+  virtual void Recrypt(const std::string& oldKey, const std::string& newKey);
+
+  // Opens or creates the file object. The name is trimmed and upper-cased for FileName; a name
+  // without extension gets defaultExt; a name without folder is taken in the table's folder.
+  // create: a missing file is created (the file is then empty). Without create a missing file
+  // leaves File() null.
+  void OpenIndexFileObject(const std::string& name, bool create, bool shared, bool readWrite,
+                           const std::string& defaultExt);
+  // See the header comment. False when there is no file; raises when the lock cannot be had.
+  bool Lock();
+  [[nodiscard]] bool Unlock();
+  // Whether name (with or without folder) names this file, ignoring case.
+  bool FileNameIs(const std::string& name) const;
+  int TagCount() const { return static_cast<int>(FTags.size()); }
+  TxbIndexTag* TagByIndex(int i) const;                   // 0-based; nullptr out of range
+  TxbIndexTag* TagByName(const std::string& name) const;  // ignoring case; nullptr when absent
+
+  // Lock retries (tests shorten them).
+  void SetLockRetry(int attempts, int intervalMs);
+
+  const std::string& FileName() const { return FFileName; }
+  TxbFile* File() const { return FFile.get(); }
+  TxbFoxFile* Table() const { return FTable; }
+  // The scope the key and FOR expressions compile with; created for the table on first use.
+  TxbExpUserLink* Scope();
+  void SetScope(TxbExpUserLink* scope) { FScope = scope; }
+  void SetCipherKeys(const std::string& readKey, const std::string& writeKey);
+  const std::string& ReadKey() const { return FReadKey; }
+  bool RecnoOrdered() const { return FRecnoOrdered; }
+  bool ExactSeek() const { return FExactSeek; }
+  void SetExactSeek(bool exact) { FExactSeek = exact; }
+  bool OemText() const { return FOemText; }
+  uint8_t LockScheme() const { return FLockScheme; }
+  int64_t LockOffset() const { return FLockOffset; }
+  int64_t LockLength() const { return FLockLength; }
+  TxbIndexKind Kind() const { return FKind; }
+  int64_t NextFreePage() const { return FNextFreePage; }
+
+ protected:
+  std::vector<std::unique_ptr<TxbIndexTag>> FTags;
+  std::unique_ptr<TxbFile> FFile;
+  std::string FFileName;
+  TxbFoxFile* FTable;
+  bool FRecnoOrdered = false;
+  int64_t FNextFreePage = -1;
+  bool FExactSeek = false;
+  bool FOemText = false;
+  TxbIndexKind FKind = TxbIndexKind::Other;
+
+ private:
+  TxbExpUserLink* FScope = nullptr;
+  std::unique_ptr<TxbExpUserLink> FOwnScope;
+  std::string FReadKey;
+  std::string FWriteKey;
+  uint8_t FLockScheme = 0;
+  int64_t FLockOffset = 0x7FFFFFFD;
+  int64_t FLockLength = 1;
+  int FLockAttempts = 100;
+  int FLockIntervalMs = 50;
+  std::vector<uint8_t> FCipherBuffer;
+};
+
+}  // namespace orvane
