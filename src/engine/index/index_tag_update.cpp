@@ -276,12 +276,17 @@ bool TxbIndexTag::AddKey(const TxbIndexKeyData& entry) {
   if (r == 0 && ordered) return true;  // this record's entry is there already
   Insert(key);
   if (!FBusy) {
+    // Stand on the new entry; AtBof/AtEof tell whether it is the first or last of the tag.
     ReleaseTree();
     Reload(2);
+    int bits = 0;
     if (Find(recNo, key, -1) == 0)
-      Fetch();
-    else if (!ordered)
-      GoPrior();
+      bits = Fetch();
+    else if (!ordered && GoPrior())
+      bits = Fetch();
+    FAtBof = (bits & 1) != 0;
+    FAtEof = (bits & 2) != 0;
+    if (FReversed) std::swap(FAtBof, FAtEof);
   }
   return true;
 }
