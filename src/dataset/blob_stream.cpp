@@ -66,7 +66,7 @@ class TFieldBlobStream : public TBlobStream {
       : TBlobStream(field, mode), FDataSet(dataSet) {
     if (mode == TBlobStreamMode::bmWrite) return;
     TValue value;
-    if (FDataSet.GetFieldValue(field, &value)) SetContents(value.AsText());
+    if (FDataSet.GetFieldValue(field, &value)) SetContents(std::move(value).AsText());
   }
 
   void Commit() override {

@@ -136,8 +136,10 @@ class TDataSet {
   // Moves to a bookmarked record; nothing happens for an empty bookmark. Raises "Record not
   // found" when the record is not there (anymore) or is not visible.
   void GotoBookmark(const TBookmark& bookmark);
+  // Whether bookmark names a record that is there. Descendants answer; the base says false.
   virtual bool BookmarkValid(const TBookmark& bookmark);
-  // -1, 0 or 1 in the order of the records; an empty bookmark sorts first.
+  // -1, 0 or 1 in the order of the records. The base orders only empty bookmarks (first, and
+  // equal to each other); descendants order the others.
   virtual int CompareBookmarks(const TBookmark& a, const TBookmark& b);
 
   // --- editing

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "engine/core/dbf_date.h"
 #include "engine/core/locale.h"
@@ -39,13 +37,19 @@ TDecimal ToDecimal(double value) {
     d.PointPos = 1;
     return d;
   }
+  // Grids format a number per cell, so the digits come from to_chars rather than printf.
   char text[40];
-  std::snprintf(text, sizeof text, "%.*e", kPrecision - 1, value);
-  const std::string_view s(text);
+  const auto result =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, kPrecision - 1);
+  const std::string_view s(text, static_cast<size_t>(result.ptr - text));
   const size_t e = s.find('e');
   d.Digits += s[0];
   d.Digits.append(s.substr(2, e - 2));
-  d.PointPos = std::atoi(text + e + 1) + 1;
+  int exponent = 0;
+  const char* first = s.data() + e + 1;
+  if (*first == '+') ++first;
+  std::from_chars(first, result.ptr, exponent);
+  d.PointPos = exponent + 1;
   return d;
 }
 

@@ -115,7 +115,12 @@ double TValue::AsDateTime() const {
   return serial;
 }
 
-std::string TValue::AsText() const {
+std::string TValue::AsText() && {
+  if (FKind == TValueKind::vkText) return std::move(FText);
+  return static_cast<const TValue&>(*this).AsText();
+}
+
+std::string TValue::AsText() const& {
   switch (FKind) {
     case TValueKind::vkNull:
       return std::string();

@@ -49,7 +49,9 @@ class TValue {
   double AsDateTime() const;
   // Text: as it is; numbers in general format (FloatToText); Boolean "True"/"False"; date-time
   // as DateTimeToText writes it.
-  std::string AsText() const;
+  std::string AsText() const&;
+  // The same, taking the text out of a temporary value instead of copying it.
+  std::string AsText() &&;
   // The text of a vkText value without a copy; empty for other kinds.
   const std::string& Text() const { return FText; }
 
