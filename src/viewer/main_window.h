@@ -1,0 +1,231 @@
+#pragma once
+// TfmOrvane: the program's one window. It wires the parts together: the data-source tree on
+// the left (data_tree.h), the data panel on the right with the navigator place, the banner, the
+// grid place and the SQL panel place with the memo-field editor, and the six-panel status bar
+// (status_bar.h); the main menu and the pop-up menu built from the command table
+// (command_table.h); the opener of sources (source_opener.h); the settings (viewer_settings.h).
+//
+// Owns: the settings, the keyed texts, the user dialogs, the opener and every widget. Exactly
+// one source is open at a time, through the opener. Every command runs through one dispatcher
+// that records a failure as the last error text and shows it; then the whole visible state is
+// brought up to date from TWindowState (command_state.h).
+//
+// The parts live in separate files: main_window.cpp (construction, layout, start-up, dropped
+// files), main_window_menus.cpp (menus and pop-up menu), main_window_commands.cpp (command
+// handlers), main_window_keys.cpp (the shared key handler), main_window_refresh.cpp (refresh,
+// status bar, caption, errors, the tree's host).
+
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "settings/keyed_texts.h"
+#include "settings/service_folder.h"
+#include "viewer/command_state.h"
+#include "viewer/command_table.h"
+#include "viewer/data_tree.h"
+#include "viewer/error_rules.h"
+#include "viewer/key_table.h"
+#include "viewer/source_opener.h"
+#include "viewer/user_dialogs.h"
+#include "viewer/viewer_settings.h"
+
+class QAction;
+class QActionGroup;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QTableView;
+class QTimer;
+class QToolButton;
+
+namespace orvane {
+
+class TStatusBar;
+
+struct TViewerStartup {
+  std::string ProgramPath;             // the running program file
+  TServiceFolder Service;              // the service folder chosen at start (may be off)
+  std::vector<std::string> Arguments;  // command-line parameters; the first one is used
+};
+
+class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
+  Q_OBJECT
+
+ public:
+  // `dialogs` and `opener` default to the desktop's dialogs and the stand-in opener.
+  explicit TfmOrvane(const TViewerStartup& startup, std::unique_ptr<TUserDialogs> dialogs = nullptr,
+                     std::unique_ptr<TSourceOpener> opener = nullptr);
+  ~TfmOrvane() override;
+
+  // --- operations used by the other parts of the viewer
+  // Opens a file (closes everything first); false when it failed (the error is recorded).
+  bool OpenFileByPath(const std::string& path) override;
+  // Makes a folder the tree's folder; raises EViewerError "Directory not found:" when it
+  // cannot be entered.
+  void ChangeFolder(const std::string& folder);
+  void CloseEverything();
+  // Brings commands, layout, status bar and caption up to date; unless quiet, shows a pending
+  // error.
+  void RefreshUserInterface(bool quiet = false);
+  void ReportError(const std::string& text) override;
+  // A file dropped from the desktop (also the command line's file after start).
+  void OpenDroppedFile(const std::string& path);
+  // Runs a command through the dispatcher.
+  void RunCommand(const std::function<void()>& command);
+  // The application's handler for an exception that escaped every command.
+  void HandleApplicationException(const std::exception& e);
+
+  // --- state, for the other parts and for tests
+  const TKeyedTexts& Texts() const { return FTexts; }
+  TViewerSettings& Settings() { return *FSettings; }
+  TSourceOpener& Opener() { return *FOpener; }
+  TDataTree* Tree() const { return FTree; }
+  QTableView* Grid() const { return FGrid; }
+  QWidget* NavigatorPlace() const { return FNavigator; }
+  TStatusBar* StatusPanels() const { return FStatus; }
+  const std::string& LastErrorText() const { return FLastError; }
+  const std::string& CurrentSourcePath() const { return FCurrentSourcePath; }
+  TWindowState WindowState() const;
+  std::string AboutBoxCaption() const;
+  std::string AboutBoxText() const;
+  // Prepares the pop-up menu's items for the focused control (what opening it does).
+  void PrepareLocalMenu();
+  QMenu* LocalMenu() const { return FLocalMenu; }
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // main_window.cpp
+  void BuildLayout();
+  QWidget* BuildDataPanel();
+  QWidget* BuildSqlPanel();
+  void ApplyPlacement();
+  void ResolveLanguage();
+  void OpenCommandLine();
+
+  // main_window_menus.cpp
+  void BuildMenus();
+  void AddMenuItem(const TMenuItemDef& item, std::map<std::string, QMenu*>& menus);
+  void ConnectCommands();
+  QAction* Action(const std::string& name) const;
+  std::string CaptionOf(const std::string& name) const;
+  void ShowLocalMenu(QWidget* source, const QPoint& position);
+  TLocalMenuInput LocalMenuInput() const;
+
+  // main_window_commands.cpp
+  [[noreturn]] void NotAvailable(const std::string& commandName) const;
+  void mnuOpenClick();
+  void mnuHistoryClick();
+  void mnuCloseClick();
+  void mnuExitClick();
+  void mnuSqlPanelClick();
+  void mnuHideTreeClick();
+  void mnuHideCaptionClick();
+  void mnuHideHintClick();
+  void mnuMultiSelectClick();
+  void mnuReadOnlyClick();
+  void mnuExclusiveClick();
+  void mnuLanguageClick(QAction* item);
+  void mnuErrorInfoClick();
+  void mnuInternetClick();
+  void mnuAboutClick();
+  void mnuCopyClick();
+  void mnuPasteClick();
+  void mnuSqlClearClick();
+  void ToggleSetting(const char* key);
+
+  // main_window_keys.cpp
+  bool SharedKey(QKeyEvent* event) override;
+  TKeyContext KeyContext() const;
+  void RunKeyAction(TKeyAction action);
+  void ToggleNonCompoundIndexes();
+  void ShowNotice();
+
+  // main_window_refresh.cpp
+  void ApplyCommandState(const TCommandState& state);
+  void ApplyLayoutState(const TWindowState& state);
+  void UpdateStatusTexts();
+  void UpdateCaption();
+  void ShowPendingError();
+  void RecordError(const std::string& text);
+
+  // TTreeHost
+  TListingOptions ListingOptions() override;
+  std::vector<std::string> Drives() override;
+  bool SingleClickMode() override;
+  bool OpenOrConnected() override;
+  bool DataSetOpen() override;
+  bool QueryMode() override;
+  bool SourceReadOnlyByNature() override;
+  std::string CurrentSourceName() override;
+  void CloseAll() override { CloseEverything(); }
+  void CloseDataSets() override;
+  std::vector<std::string> FieldNamesOf(const std::string& path) override;
+  void ClearLastError() override;
+  bool LastErrorPending() override;
+  void BeginWait() override;
+  void EndWait() override;
+  void RefreshWindow(bool quiet) override { RefreshUserInterface(quiet); }
+  void WidenTree() override;
+
+  // TSourceEvents
+  void SourceOpened() override;
+  void SourceClosed() override;
+  void SourceScrolled() override;
+
+  TViewerStartup FStartup;
+  TKeyedTexts FTexts;
+  std::unique_ptr<TUserDialogs> FDialogs;
+  std::unique_ptr<TViewerSettings> FSettings;
+  std::unique_ptr<TSourceOpener> FOpener;
+  std::vector<std::string> FExclusions;  // OrvaneDBF.ext, upper case, sorted
+  std::vector<std::string> FDrives;
+
+  std::string FCurrentSourcePath;
+  std::string FLastError;
+  bool FErrorUnshown = false;
+  TExceptionCounters FCounters;
+  bool FBusy = false;
+  bool FClosing = false;
+  bool FBannerShown = true;
+  bool FNoticeShown = false;
+  std::string FSiteAddress;
+  std::string FHintText;
+  int FWaitDepth = 0;
+
+  std::map<std::string, QAction*> FActions;
+  QActionGroup* FLanguageGroup = nullptr;
+  QMenu* FLocalMenu = nullptr;
+  TDataTree* FTree = nullptr;
+  QSplitter* FTreeSplitter = nullptr;
+  QWidget* FClientPanel = nullptr;
+  QWidget* FDataPanel = nullptr;
+  QWidget* FNavigator = nullptr;
+  QWidget* FBanner = nullptr;
+  QLabel* FBannerLabel = nullptr;
+  QSplitter* FSqlSplitter = nullptr;
+  QTableView* FGrid = nullptr;
+  QWidget* FSqlPanel = nullptr;
+  QSplitter* FBlobSplit = nullptr;
+  QPlainTextEdit* FSqlMemo = nullptr;
+  QPlainTextEdit* FMemoField = nullptr;
+  std::array<QToolButton*, 4> FSqlButtons{};
+  TStatusBar* FStatus = nullptr;
+  QFrame* FLine1 = nullptr;
+  QFrame* FLine2 = nullptr;
+  QTimer* FSelectionTimer = nullptr;
+  QObject* FToolTipFilter = nullptr;
+};
+
+}  // namespace orvane

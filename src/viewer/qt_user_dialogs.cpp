@@ -1,0 +1,82 @@
+#include "viewer/qt_user_dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace orvane {
+namespace {
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+class TQtUserDialogs : public TUserDialogs {
+ public:
+  TQtUserDialogs(QWidget* parent, const TKeyedTexts& texts) : FParent(parent), FTexts(texts) {}
+
+  void ShowError(const std::string& text) override {
+    QMessageBox::critical(FParent, Q(FTexts.Message("xMsgDlgError")), Q(text));
+  }
+  void ShowInfo(const std::string& caption, const std::string& text) override {
+    QMessageBox::information(FParent, Q(caption), Q(text));
+  }
+  bool AskYesNo(const std::string& text, bool error) override {
+    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Question,
+                    Q(FTexts.Message(error ? "xMsgDlgError" : "xMsgDlgConfirm")), Q(text),
+                    QMessageBox::NoButton, FParent);
+    QAbstractButton* yes = box.addButton(Q(FTexts.Message("xMsgDlgYes")), QMessageBox::YesRole);
+    box.addButton(Q(FTexts.Message("xMsgDlgNo")), QMessageBox::NoRole);
+    box.exec();
+    return box.clickedButton() == yes;
+  }
+  std::optional<std::string> ChooseFolder(const std::string& current,
+                                          const std::vector<std::string>& drives,
+                                          bool systemDialog) override {
+    QFileDialog dialog(FParent, Q(FTexts.Message("xSSelectDirCap")), Q(current));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!systemDialog) dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QList<QUrl> places;
+    for (const std::string& drive : drives) places << QUrl::fromLocalFile(Q(drive));
+    dialog.setSidebarUrls(places);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first().toStdString();
+  }
+  std::optional<std::string> ChooseFile(const std::string& folder,
+                                        const std::string& filter) override {
+    QString name =
+        QFileDialog::getOpenFileName(FParent, QString(), Q(folder), QtFileFilter(filter));
+    if (name.isEmpty()) return {};
+    return name.toStdString();
+  }
+
+ private:
+  QWidget* FParent;
+  const TKeyedTexts& FTexts;
+};
+
+}  // namespace
+
+QString QtFileFilter(const std::string& filter) {
+  QString text = Q(filter);
+  int bar = text.indexOf('|');
+  if (bar < 0) return text;
+  QString description = text.left(bar);
+  int paren = description.indexOf('(');
+  if (paren > 0) description = description.left(paren).trimmed();
+  QStringList patterns;
+  for (const QString& p : text.mid(bar + 1).split(';', Qt::SkipEmptyParts)) {
+    patterns << p.toLower();
+    if (p.toUpper() != p.toLower()) patterns << p.toUpper();
+  }
+  patterns.removeDuplicates();
+  return description + " (" + patterns.join(' ') + ")";
+}
+
+std::unique_ptr<TUserDialogs> MakeQtUserDialogs(QWidget* parent, const TKeyedTexts& texts) {
+  return std::make_unique<TQtUserDialogs>(parent, texts);
+}
+
+}  // namespace orvane

@@ -1,0 +1,81 @@
+#pragma once
+// TSourceOpener: the main window's one way to open and close sources. The window decides when
+// to open (tree, command line, dropped files, "Open...") and what the commands may do; the
+// opener owns the data components, fills TSourceState and tells the window, through
+// TSourceEvents, when a data set or connection opened or closed and when the current record
+// moved. The window shows whatever the opener's grid model presents in its grid place.
+//
+// TUnavailableOpener stands in until the dataset layer exists: it opens nothing and raises
+// "<path>: not available yet." for every file.
+
+#include <string>
+#include <vector>
+
+#include "settings/keyed_texts.h"
+#include "viewer/source_state.h"
+
+namespace orvane {
+
+// Called by the opener; the window binds the tree, refreshes its state and status bar.
+class TSourceEvents {
+ public:
+  virtual ~TSourceEvents() = default;
+  virtual void SourceOpened() = 0;    // a data set opened (after the window's AfterOpen)
+  virtual void SourceClosed() = 0;    // a data set closed
+  virtual void SourceScrolled() = 0;  // the current record or the data set's state changed
+};
+
+struct TOpenRequest {
+  std::string Path;         // the file to open
+  bool ReadOnly = true;     // the Read Only check
+  bool Exclusive = false;   // the Exclusive check
+  bool Interactive = true;  // the window is visible (false for a file of the command line)
+};
+
+class TSourceOpener {
+ public:
+  virtual ~TSourceOpener() = default;
+  void SetEvents(TSourceEvents* events) { FEvents = events; }
+
+  // Opens a file by path; the window has closed everything before. Raises on failure (the
+  // window records the error text).
+  virtual void OpenFile(const TOpenRequest& request) = 0;
+  // Closes the data sets and keeps a SQL back-end connection.
+  virtual void CloseDataSets() = 0;
+  // Closes data sets and connections and clears the driver state.
+  virtual void CloseAll() = 0;
+  // Cancels the edit of the current record (Exit while editing).
+  virtual void CancelEdit() = 0;
+  virtual const TSourceState& State() const = 0;
+  // The field names of the open data set in field order (the tree's field nodes).
+  virtual std::vector<std::string> FieldNames() const = 0;
+  // Identity of the open data set, stored in the tree node that shows it.
+  const void* Holder() const { return this; }
+
+ protected:
+  TSourceEvents* Events() const { return FEvents; }
+
+ private:
+  TSourceEvents* FEvents = nullptr;
+};
+
+class TUnavailableOpener : public TSourceOpener {
+ public:
+  explicit TUnavailableOpener(const TKeyedTexts& texts) : FTexts(texts) {}
+  void OpenFile(const TOpenRequest& request) override;
+  void CloseDataSets() override {}
+  void CloseAll() override {}
+  void CancelEdit() override {}
+  const TSourceState& State() const override { return FState; }
+  std::vector<std::string> FieldNames() const override { return {}; }
+
+ private:
+  const TKeyedTexts& FTexts;
+  TSourceState FState;
+};
+
+// The field names of a DBF table, read from its descriptors (opened shared and read-only).
+// Raises the engine's error when the table cannot be opened.
+std::vector<std::string> ReadTableFieldNames(const std::string& path);
+
+}  // namespace orvane

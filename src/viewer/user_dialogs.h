@@ -1,0 +1,31 @@
+#pragma once
+// TUserDialogs: every message box and common dialog the main window shows, behind one
+// interface so that tests can answer them. qt_user_dialogs.h has the real one. Texts arrive
+// ready for display ("#13" already turned into line breaks).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+class TUserDialogs {
+ public:
+  virtual ~TUserDialogs() = default;
+  // An error box (caption "Error").
+  virtual void ShowError(const std::string& text) = 0;
+  // An information box with its own caption.
+  virtual void ShowInfo(const std::string& caption, const std::string& text) = 0;
+  // A Yes/No question; `error` shows it as an error box. True for Yes.
+  virtual bool AskYesNo(const std::string& text, bool error) = 0;
+  // A folder, starting at `current`, offering the drives; `systemDialog` asks for the
+  // desktop's own dialog. Nothing when cancelled.
+  virtual std::optional<std::string> ChooseFolder(const std::string& current,
+                                                  const std::vector<std::string>& drives,
+                                                  bool systemDialog) = 0;
+  // A file to open; `filter` is "Description|*.A;*.B".
+  virtual std::optional<std::string> ChooseFile(const std::string& folder,
+                                                const std::string& filter) = 0;
+};
+
+}  // namespace orvane

@@ -1,0 +1,530 @@
+// TfmOrvane started on a fixture folder with a service folder of its own, recording dialogs and,
+// where a test opens tables, an opener that reads their field names.
+
+#include "viewer/main_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSplitter>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+#include <memory>
+
+#include "settings/ov_ini_file.h"
+#include "support/dbf_builder.h"
+#include "support/temp_dir.h"
+#include "viewer/command_table.h"
+#include "viewer/service_layer.h"
+#include "viewer/status_bar.h"
+#include "viewer/viewer_fakes.h"
+#include "viewer/window_sizing.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+}  // namespace
+
+class TfmOrvaneTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+  void StartsWithSettingsLayoutAndCaption();
+  void BuildsTheWholeCommandTable();
+  void AppliesCommandStateWithNothingOpen();
+  void TogglesHideTreeAndSqlPanel();
+  void OpeningReportsNotAvailableThroughTheErrorPath();
+  void OpensTablesThroughTheOpenerAndShowsThem();
+  void CommandLineShowsFoldersAndOpensFiles();
+  void OpensOneDroppedFileOnly();
+  void ChangesFolderOrReportsIt();
+  void AboutBoxNamesTheServiceFiles();
+  void ExitCancelsAnEditFirst();
+  void ApplicationErrorsAskBeforeClosing();
+  void PopUpMenuFollowsTheFocus();
+  void ServiceLayerOffRunsOnDefaults();
+  void SavesAScreenshot();
+
+ private:
+  std::unique_ptr<TfmOrvane> Start(std::vector<std::string> arguments = {},
+                                   bool fakeOpener = false);
+  QAction* Act(const char* name) { return FWindow->findChild<QAction*>(name); }
+  QString Panel(TStatusPanel panel) { return FWindow->StatusPanels()->PanelText(panel); }
+  bool Shown(const std::string& kind, const std::string& text);
+
+  std::unique_ptr<test::TempDir> FDir;
+  std::string FFolder;
+  std::string FService;
+  fs::path FSavedDir;
+  std::vector<test::TRecordingDialogs::TShown> FShown;
+  test::TRecordingDialogs* FDialogs = nullptr;
+  test::TFakeOpener* FOpener = nullptr;
+  std::unique_ptr<TfmOrvane> FWindow;
+};
+
+void TfmOrvaneTest::init() {
+  FDir = std::make_unique<test::TempDir>();
+  FFolder = FDir->Path() + "/data";
+  FService = FDir->Path() + "/service/";
+  fs::create_directories(FFolder + "/sub");
+  fs::create_directories(FService);
+  test::TDbfSpec spec;
+  spec.Version = 0x30;
+  spec.Fields = {{"NAME", 'C', 15}, {"BORN", 'D', 8}};
+  spec.Records = {" Ann Lee        19800131", " Bob Stone      19991224"};
+  test::WriteDbf(FFolder + "/people.dbf", spec);
+  test::WriteFileText(FFolder + "/notes.csv", "a;b\n");
+  FSavedDir = fs::current_path();
+  fs::current_path(FFolder);
+  FShown.clear();
+}
+
+void TfmOrvaneTest::cleanup() {
+  FWindow.reset();
+  fs::current_path(FSavedDir);
+  FDir.reset();
+}
+
+std::unique_ptr<TfmOrvane> TfmOrvaneTest::Start(std::vector<std::string> arguments,
+                                                bool fakeOpener) {
+  TViewerStartup startup;
+  startup.ProgramPath = FDir->Path() + "/bin/orvanedbf";
+  startup.Service.Folder = FService;
+  startup.Service.Mode = 4;
+  startup.Arguments = std::move(arguments);
+  auto dialogs = std::make_unique<test::TRecordingDialogs>();
+  dialogs->Shown = &FShown;
+  FDialogs = dialogs.get();
+  std::unique_ptr<TSourceOpener> opener;
+  FOpener = nullptr;
+  if (fakeOpener) {
+    auto fake = std::make_unique<test::TFakeOpener>();
+    FOpener = fake.get();
+    opener = std::move(fake);
+  }
+  return std::make_unique<TfmOrvane>(startup, std::move(dialogs), std::move(opener));
+}
+
+bool TfmOrvaneTest::Shown(const std::string& kind, const std::string& text) {
+  for (const auto& s : FShown)
+    if (s.Kind == kind && s.Text.find(text) != std::string::npos) return true;
+  return false;
+}
+
+void TfmOrvaneTest::StartsWithSettingsLayoutAndCaption() {
+  FWindow = Start();
+  QVERIFY(fs::exists(FService + "OrvaneDBF.ini"));
+  {
+    TovIniFile ini("OrvaneDBF", FService + "OrvaneDBF.ini");
+    for (const auto& [key, value] : DefaultSettings()) QVERIFY2(ini.HasKey(key), key.c_str());
+  }
+  for (const char* name :
+       {"tvData",       "TreeSplitter", "ClientPanel",  "DataPanel", "xbNav",      "ReclamaPanel",
+        "ReclamaLabel", "xbGrd",        "SqlSplitter",  "SqlPanel",  "BtnsPanel",  "sbSqlLoad",
+        "sbSqlSelect",  "sbSqlUpdate",  "sbSqlSave",    "SqlMemo",   "BlobSplit",  "MemoField",
+        "xbStat",       "DriverInfo",   "DatabaseInfo", "TableInfo", "RecordInfo", "FieldInfo",
+        "HintsInfo",    "tbLine1",      "tbLine2",      "MainMenu",  "LocalMenu"})
+    QVERIFY2(FWindow->findChild<QObject*>(name), name);
+  FWindow->show();
+  QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+  QCOMPARE(FWindow->windowTitle(), Q("data - " + FFolder));
+  QCOMPARE(Panel(spHints), QString("   Ready "));
+  QCOMPARE(Panel(spDriver), QString());
+  QVERIFY(FWindow->findChild<QWidget*>("tvData")->isVisible());
+  QCOMPARE(FWindow->findChild<QWidget*>("tvData")->width(), 175);
+  QVERIFY(FWindow->findChild<QWidget*>("SqlPanel")->isVisible());
+  QCOMPARE(FWindow->findChild<QWidget*>("SqlPanel")->height(), 104);
+  QVERIFY(!FWindow->findChild<QWidget*>("xbGrd")->isVisible());
+  QVERIFY(!FWindow->findChild<QWidget*>("xbNav")->isVisible());
+  QVERIFY(!FWindow->findChild<QWidget*>("MemoField")->isVisible());
+  QCOMPARE(FWindow->findChild<QWidget*>("BtnsPanel")->width(), 26);
+
+  QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  TWindowPlacement placement =
+      ComputeWindowPlacement({area.x(), area.y(), area.width(), area.height()}, false, true);
+  QCOMPARE(FWindow->size(), QSize(placement.Bounds.Width, placement.Bounds.Height));
+  QVERIFY(FShown.empty());
+}
+
+void TfmOrvaneTest::BuildsTheWholeCommandTable() {
+  FWindow = Start();
+  for (const TMenuItemDef& item : MainMenuItems()) {
+    QAction* action = Act(item.Name);
+    QVERIFY2(action, item.Name);
+    if (std::string(item.Caption) == "-") {
+      QVERIFY(action->isSeparator());
+      QCOMPARE(action->data().toInt(), item.Tag);
+      continue;
+    }
+    QCOMPARE(action->text(), QString(item.Caption));
+    QCOMPARE(action->shortcut(), QKeySequence(QString(item.Shortcut)));
+    QCOMPARE(action->isVisible(), item.Visible);
+    QCOMPARE(action->data().toInt(), item.Tag);
+  }
+  QCOMPARE(Act("mnuOpen")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+  QCOMPARE(Act("mnuExit")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_X));
+  QCOMPARE(Act("mnuSQLPanel")->shortcut(), QKeySequence(Qt::Key_F3));
+  QCOMPARE(Act("mnuCreateDBF")->toolTip(), QString("FoxPro/dBase/Clipper"));
+  QCOMPARE(Act("N6")->data().toInt(), -1);
+  QVERIFY(!Act("mnuHideCaption")->isVisible());
+  QVERIFY(!Act("mnuImportSimpleXml")->isVisible());
+  QCOMPARE(Act("mnuImportCdsXml")->data().toInt(), 32);
+
+  QMenuBar* bar = FWindow->findChild<QMenuBar*>("MainMenu");
+  QStringList top;
+  for (QAction* a : bar->actions()) top << a->text();
+  QCOMPARE(top, (QStringList{"&File", "&View", "&Import", "&Export", "&Tools", "&Help"}));
+
+  QMenu* languages = FWindow->findChild<QMenu*>("mnuLanguage");
+  QCOMPARE(languages->actions().size(), 15);
+  QCOMPARE(languages->actions().first()->text(), QString("English"));
+  QVERIFY(languages->actions().first()->isChecked());
+  QCOMPARE(languages->actions().last()->text(), QString("Ukrainian"));
+  QVERIFY(languages->actions().first()->actionGroup()->isExclusive());
+
+  QMenu* local = FWindow->LocalMenu();
+  QStringList captions;
+  for (QAction* a : local->actions())
+    if (!a->isSeparator()) captions << a->text();
+  QCOMPARE(captions.size(), 20);
+  QCOMPARE(captions.first(), QString("Expand (Plus)"));
+  QCOMPARE(captions.last(), QString("Paste (Ctrl+V)"));
+  QVERIFY(Act("mnuOpen2")->shortcut().isEmpty());
+}
+
+void TfmOrvaneTest::AppliesCommandStateWithNothingOpen() {
+  FWindow = Start();
+  FWindow->show();
+  QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+  QVERIFY(!Act("mnuClose")->isEnabled());
+  QVERIFY(Act("mnuExclusive")->isEnabled());
+  QVERIFY(Act("mnuReadOnly")->isEnabled());
+  QVERIFY(Act("mnuReadOnly")->isChecked());
+  QVERIFY(!Act("mnuIndex")->isEnabled());
+  QVERIFY(!Act("mnuExportCSV")->isEnabled());
+  QVERIFY(!Act("mnuErrorInfo")->isEnabled());
+  QVERIFY(Act("mnuSQLPanel")->isChecked());
+  QVERIFY(!FWindow->findChild<QToolButton*>("sbSqlSelect")->isEnabled());
+
+  Act("mnuExclusive")->trigger();
+  QCOMPARE(FWindow->Settings().Read("Exclusive"), std::string("1"));
+  QVERIFY(Act("mnuExclusive")->isChecked());
+  Act("mnuHistory")->trigger();  // the history table is not there yet
+  QVERIFY(Shown("error", "History: not available yet."));
+  QVERIFY(Act("mnuErrorInfo")->isEnabled());
+  FShown.clear();
+  Act("mnuErrorInfo")->trigger();
+  QVERIFY(Shown("error", "History: not available yet."));
+}
+
+void TfmOrvaneTest::TogglesHideTreeAndSqlPanel() {
+  FWindow = Start();
+  FWindow->show();
+  QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+  TDataTree* tree = FWindow->Tree();
+  QTest::keyClick(FWindow.get(), Qt::Key_F4);
+  QVERIFY(!tree->isVisible());
+  QCOMPARE(tree->topLevelItemCount(), 0);
+  QCOMPARE(FWindow->Settings().Read("HideTree"), std::string("1"));
+  QVERIFY(Act("mnuHideTree")->isChecked());
+  Act("mnuHideTree")->trigger();
+  QVERIFY(tree->isVisible());
+  QCOMPARE(tree->RootNode()->Data().Name, std::string("data"));
+  QCOMPARE(FWindow->Settings().Read("HideTree"), std::string("0"));
+
+  QTest::keyClick(FWindow.get(), Qt::Key_F3);
+  QVERIFY(!FWindow->findChild<QWidget*>("SqlPanel")->isVisible());
+  QCOMPARE(FWindow->Settings().Read("ShowSQLPanel"), std::string("0"));
+  Act("mnuSQLPanel")->trigger();
+  QVERIFY(FWindow->findChild<QWidget*>("SqlPanel")->isVisible());
+  FWindow.reset();
+  TovIniFile ini("OrvaneDBF", FService + "OrvaneDBF.ini");
+  QCOMPARE(ini.ReadKey("ShowSQLPanel"), std::string("1"));
+  QCOMPARE(ini.ReadKey("HideTree"), std::string("0"));
+}
+
+void TfmOrvaneTest::OpeningReportsNotAvailableThroughTheErrorPath() {
+  FWindow = Start();
+  FWindow->show();
+  QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+  TDataTree* tree = FWindow->Tree();
+  TNodeItem* people = nullptr;
+  for (TNodeItem* n : tree->AllNodes())
+    if (n->Data().Name == "people.dbf") people = n;
+  QVERIFY(people);
+  tree->SelectNode(people);
+  QTest::keyClick(tree, Qt::Key_Return);
+  const std::string expected = FFolder + "/people.dbf: not available yet.";
+  QCOMPARE(FWindow->LastErrorText(), expected);
+  QVERIFY(Shown("error", expected));
+  QCOMPARE(FWindow->CurrentSourcePath(), FFolder + "/people.dbf");
+  QVERIFY(Act("mnuErrorInfo")->isEnabled());
+  QVERIFY(!Act("mnuClose")->isEnabled());
+  QCOMPARE(tree->ActiveNode(), nullptr);
+  QCOMPARE(Panel(spHints), QString("   Ready "));
+  QCOMPARE(FWindow->windowTitle(), Q("data - " + FFolder));
+}
+
+void TfmOrvaneTest::OpensTablesThroughTheOpenerAndShowsThem() {
+  FWindow = Start({}, true);
+  FWindow->show();
+  QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+  TDataTree* tree = FWindow->Tree();
+  tree->SelectNodeByFileName("people.dbf");
+  TNodeItem* people = tree->SelectedNode();
+  QTest::keyClick(tree, Qt::Key_Return);
+  QCOMPARE(FOpener->Requests, std::vector<std::string>{FFolder + "/people.dbf"});
+  QCOMPARE(tree->ActiveNode(), people);
+  QCOMPARE(people->childCount(), 2);
+  QCOMPARE(people->ChildNode(1)->Data().Name, std::string("BORN"));
+  QCOMPARE(FWindow->windowTitle(), Q("people.dbf - " + FFolder));
+  QCOMPARE(Panel(spDriver), QString(" {xBase without SQL}  "));
+  QCOMPARE(Panel(spRecord), QString(" 1-2 "));
+  QVERIFY(FWindow->Grid()->isVisible());
+  QVERIFY(FWindow->NavigatorPlace()->isVisible());
+  QVERIFY(Act("mnuClose")->isEnabled());
+  QVERIFY(!Act("mnuExclusive")->isEnabled());
+  QVERIFY(!Act("mnuReadOnly")->isEnabled());
+  QVERIFY(Act("mnuIndex")->isEnabled());
+  QVERIFY(!Act("mnuPack")->isEnabled());  // read-only and shared
+  QVERIFY(Act("mnuExportCSV")->isEnabled());
+  QVERIFY(FWindow->LastErrorText().empty());
+
+  QTest::keyClick(FWindow.get(), Qt::Key_W, Qt::ControlModifier);
+  QVERIFY(!FOpener->State().DataSetOpen);
+  QVERIFY(!FWindow->Grid()->isVisible());
+  QCOMPARE(tree->ActiveNode(), nullptr);
+  QCOMPARE(people->childCount(), 2);  // the fields stay until a refresh
+  QCOMPARE(FWindow->windowTitle(), Q("data - " + FFolder));
+
+  tree->SelectNode(people);
+  QTest::keyClick(tree, Qt::Key_Return);
+  tree->SelectNode(tree->RootNode());
+  tree->setFocus();
+  FWindow->PrepareLocalMenu();
+  Act("mnuClose2")->trigger();
+  QVERIFY(!FOpener->State().DataSetOpen);
+}
+
+void TfmOrvaneTest::CommandLineShowsFoldersAndOpensFiles() {
+  FWindow = Start({FFolder + "/sub/"});
+  QCOMPARE(fs::current_path().string(), FFolder + "/sub");
+  QCOMPARE(FWindow->Tree()->RootNode()->Data().Name, std::string("sub"));
+  FWindow.reset();
+
+  fs::current_path(FFolder);
+  FWindow = Start({FDir->Path() + "/missing"});
+  QCOMPARE(fs::current_path().string(), FFolder);
+  FWindow.reset();
+
+  fs::current_path(FService);
+  FWindow = Start({FFolder + "/people.dbf"}, true);
+  QCOMPARE(fs::current_path().string(), FFolder);
+  QCOMPARE(FOpener->Requests, std::vector<std::string>{FFolder + "/people.dbf"});
+  QCOMPARE(FWindow->Tree()->SelectedNode()->Data().Name, std::string("people.dbf"));
+  QCOMPARE(FWindow->Tree()->ActiveNode(), FWindow->Tree()->SelectedNode());
+  FWindow.reset();
+
+  FWindow = Start({FFolder + "/people.dbf"});  // the stand-in opener: recorded, not shown
+  QCOMPARE(FWindow->LastErrorText(), FFolder + "/people.dbf: not available yet.");
+  QVERIFY(FShown.empty());
+  FWindow->show();  // the start-up shows the window, then what is pending
+  QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+  FWindow->RefreshUserInterface();
+  QVERIFY(Shown("error", FFolder + "/people.dbf: not available yet."));
+  FShown.clear();
+  FWindow->RefreshUserInterface();
+  QVERIFY(FShown.empty());
+}
+
+void TfmOrvaneTest::OpensOneDroppedFileOnly() {
+  FWindow = Start({}, true);
+  FWindow->show();
+  QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+  auto drop = [this](const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    // A drop reaches the widget that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(FWindow.get(), &enter);
+    QDropEvent event(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(FWindow.get(), &event);
+  };
+  QUrl people = QUrl::fromLocalFile(Q(FFolder + "/people.dbf"));
+  QUrl notes = QUrl::fromLocalFile(Q(FFolder + "/notes.csv"));
+  drop({people, notes});
+  QVERIFY(FOpener->Requests.empty());
+  test::WriteFileText(FFolder + "/sub/paper.txt", "x");
+  drop({QUrl::fromLocalFile(Q(FFolder + "/sub/paper.txt"))});  // no known extension
+  QVERIFY(FOpener->Requests.empty());
+  drop({people});
+  QCOMPARE(FOpener->Requests, std::vector<std::string>{FFolder + "/people.dbf"});
+  QVERIFY(FOpener->State().DataSetOpen);
+  QCOMPARE(FWindow->Tree()->ActiveNode()->Data().Name, std::string("people.dbf"));
+  drop({people});  // already open
+  QCOMPARE(FOpener->Requests.size(), size_t(1));
+}
+
+void TfmOrvaneTest::ChangesFolderOrReportsIt() {
+  FWindow = Start();
+  FWindow->show();
+  QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+  FDialogs->Chosen = FFolder + "/sub";
+  QTest::keyClick(FWindow.get(), Qt::Key_O, Qt::ControlModifier);
+  QCOMPARE(FShown.back().Kind, std::string("folder"));
+  QCOMPARE(FWindow->Tree()->RootNode()->Data().Name, std::string("sub"));
+  QCOMPARE(FWindow->windowTitle(), Q("sub - " + FFolder + "/sub"));
+
+  FDialogs->Chosen = FDir->Path() + "/gone";
+  Act("mnuOpen")->trigger();
+  QVERIFY(Shown("error", "Directory not found:\n" + FDir->Path() + "/gone"));
+  QCOMPARE(fs::current_path().string(), FFolder + "/sub");
+
+  // With the tree hidden, "Open..." asks for a file.
+  Act("mnuHideTree")->trigger();
+  FDialogs->Chosen = FFolder + "/people.dbf";
+  Act("mnuOpen")->trigger();
+  QCOMPARE(FShown.back().Kind, std::string("error"));
+  bool askedForFile = false;
+  for (const auto& s : FShown)
+    askedForFile =
+        askedForFile || (s.Kind == "file" && s.Caption.rfind("Database Files (*.dbf;", 0) == 0);
+  QVERIFY(askedForFile);
+  // The opening error comes first, the earlier error text after it.
+  QCOMPARE(
+      FWindow->LastErrorText(),
+      FFolder + "/people.dbf: not available yet.\rDirectory not found:\n" + FDir->Path() + "/gone");
+}
+
+void TfmOrvaneTest::AboutBoxNamesTheServiceFiles() {
+  test::WriteFileText(FService + "OrvaneDBF.ext", ".txt\n");
+  FWindow = Start();
+  Act("mnuAbout")->trigger();
+  QCOMPARE(FShown.size(), size_t(1));
+  QCOMPARE(FShown[0].Caption, std::string("About orvanedbf"));
+  const std::string& text = FShown[0].Text;
+  QVERIFY(text.rfind("Orvane DBF Viewer && DBF Converter\nVersion 0.1.00\n", 0) == 0);
+  QVERIFY(text.find("Execute File:\n" + FDir->Path() + "/bin/orvanedbf") != std::string::npos);
+  QVERIFY(text.find("Service Files (#5):\n" + FService + "OrvaneDBF.ini\n" + FService +
+                    "OrvaneDBF.dbf\n" + FService + "OrvaneDBF.ext") != std::string::npos);
+}
+
+void TfmOrvaneTest::ExitCancelsAnEditFirst() {
+  FWindow = Start({}, true);
+  FWindow->show();
+  QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+  QVERIFY(FWindow->OpenFileByPath(FFolder + "/people.dbf"));
+  FOpener->SetEditing(true);
+  QTest::keyClick(FWindow.get(), Qt::Key_X, Qt::AltModifier);
+  QVERIFY(FWindow->isVisible());
+  QVERIFY(!FOpener->State().Editing);
+
+  auto* memo = FWindow->findChild<QPlainTextEdit*>("SqlMemo");
+  memo->setPlainText("SELECT * FROM people");
+  memo->document()->setModified(true);
+  FDialogs->Answer = false;
+  Act("mnuExit")->trigger();
+  QVERIFY(Shown("ask", "Save SQL text?"));
+  QVERIFY(!FWindow->isVisible());
+}
+
+void TfmOrvaneTest::ApplicationErrorsAskBeforeClosing() {
+  FWindow = Start();
+  FWindow->show();
+  QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+  FDialogs->Answer = false;
+  FWindow->HandleApplicationException(std::runtime_error("odd failure"));
+  QVERIFY(
+      Shown("ask", "May be this is a fatal error:\nodd failure\nDo you want to close program?"));
+  QVERIFY(FWindow->isVisible());
+  FShown.clear();
+  FWindow->HandleApplicationException(std::invalid_argument("conversion"));
+  QVERIFY(FShown.empty());
+  FDialogs->Answer = true;
+  FWindow->HandleApplicationException(std::runtime_error("odd failure"));
+  QVERIFY(!FWindow->isVisible());
+}
+
+void TfmOrvaneTest::PopUpMenuFollowsTheFocus() {
+  FWindow = Start();
+  FWindow->show();
+  QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+  FWindow->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+  TDataTree* tree = FWindow->Tree();
+  tree->setFocus();
+  tree->SelectNodeByFileName("people.dbf");
+  FWindow->PrepareLocalMenu();
+  QVERIFY(Act("mnuOpen2")->isVisible());
+  QVERIFY(Act("mnuOpen2")->isEnabled());
+  QVERIFY(Act("mnuUpLevel")->isVisible());
+  QVERIFY(!Act("mnuFind")->isVisible());
+  QVERIFY(!Act("mnuSqlClear")->isVisible());
+  QVERIFY(!Act("mnuHideHint2")->isVisible());
+
+  auto* memo = FWindow->findChild<QPlainTextEdit*>("SqlMemo");
+  memo->setFocus();
+  FWindow->PrepareLocalMenu();
+  QVERIFY(!Act("mnuOpen2")->isVisible());
+  QVERIFY(Act("mnuSqlTmplSel")->isVisible());
+  QVERIFY(Act("mnuSqlTmplSel")->isEnabled());
+  QVERIFY(!Act("mnuSqlClear")->isEnabled());
+
+  QTest::keyClick(memo, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+  QVERIFY(Shown("info", "Shift+Ctrl+O keys: show the Options dialog box.\nShift+Ctrl+I keys"));
+}
+
+void TfmOrvaneTest::ServiceLayerOffRunsOnDefaults() {
+  TViewerStartup startup;
+  startup.ProgramPath = FDir->Path() + "/bin/orvanedbf";
+  startup.Service.Error = "The program's own folder cannot be found.";
+  auto dialogs = std::make_unique<test::TRecordingDialogs>();
+  dialogs->Shown = &FShown;
+  FWindow = std::make_unique<TfmOrvane>(startup, std::move(dialogs));
+  QCOMPARE(FShown.size(), size_t(1));
+  QCOMPARE(FShown[0].Caption, std::string("OrvaneDBF"));
+  QVERIFY(!FWindow->Settings().Active());
+  QCOMPARE(FWindow->Settings().Read("FontName"), std::string("Tahoma"));
+  Act("mnuMultiSelect")->trigger();
+  QVERIFY(FWindow->Settings().ReadBool("MultiSelect"));
+  QVERIFY(!fs::exists(FService + "OrvaneDBF.ini"));
+}
+
+void TfmOrvaneTest::SavesAScreenshot() {
+  FWindow = Start({FFolder + "/people.dbf"}, true);
+  FWindow->show();
+  QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+  QDir().mkpath(ORVANE_SCREENSHOT_DIR);
+  QString file = QString(ORVANE_SCREENSHOT_DIR) + "/main.png";
+  QVERIFY(FWindow->grab().save(file));
+  QVERIFY(QFileInfo(file).size() > 0);
+}
+
+}  // namespace orvane
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  orvane::TfmOrvaneTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "main_window_test.moc"
