@@ -43,10 +43,6 @@ TDataSet::~TDataSet() {
   for (TDataSource* source : sources) source->DetachDataSet();
 }
 
-void TDataSet::Fire(const TDataSetNotifyEvent& event, TDataSet& self) {
-  if (event) event(self);
-}
-
 // --- opening and closing
 
 void TDataSet::SetActive(bool active) {

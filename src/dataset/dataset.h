@@ -149,7 +149,9 @@ class TDataSet {
   // A new record before the active one (Insert) or after the last one (Append).
   void Insert();
   void Append();
+  // Writes the record being edited or inserted; in set-key state returns to browse.
   virtual void Post();
+  // Drops the changes of the record being edited or inserted; set-key state returns to browse.
   void Cancel();
   void Delete();
   // Leaves edit and insert state: posts a modified record, cancels an unmodified one.
@@ -329,8 +331,9 @@ class TDataSet {
   friend class TDataSource;
   friend class TFieldBlobStream;
 
-  static void Fire(const TDataSetNotifyEvent& event, TDataSet& self);
-  void Fire(const TDataSetNotifyEvent& event) { Fire(event, *this); }
+  void Fire(const TDataSetNotifyEvent& event) {
+    if (event) event(*this);
+  }
   // Field access for TField.
   bool GetFieldValue(const TField& field, TValue* value);
   void SetFieldValue(const TField& field, const TValue& value);

@@ -135,6 +135,7 @@ void TDataSet::EndInsertAppend(bool hadRecord, bool bof, bool eof) {
 
 void TDataSet::Post() {
   UpdateRecord();
+  if (FState == TDataSetState::dsSetKey) SetState(TDataSetState::dsBrowse);
   if (!IsEditing(FState)) return;
   DataEvent(TDataEvent::deCheckBrowseMode);
   DoBeforePost();
@@ -146,6 +147,7 @@ void TDataSet::Post() {
 }
 
 void TDataSet::Cancel() {
+  if (FState == TDataSetState::dsSetKey) SetState(TDataSetState::dsBrowse);
   if (!IsEditing(FState)) return;
   DataEvent(TDataEvent::deCheckBrowseMode);
   DoBeforeCancel();

@@ -149,6 +149,58 @@ TEST(TDataSetStateTest, FailingOnNewRecordReturnsToBrowseOnThePreviousRecord) {
   EXPECT_EQ(dataSet->RecordCount(), 2);
 }
 
+// A dataset with a key buffer, as datasets that seek by key have: set-key state writes there.
+class TKeyedDataSet : public TMemDataSet {
+ public:
+  void SetKey() {
+    CheckBrowseMode();
+    InternalInitRecord(*FKey);
+    SetState(dsSetKey);
+  }
+
+ protected:
+  void InternalOpen() override {
+    TMemDataSet::InternalOpen();
+    FKey = AllocRecordBuffer();
+  }
+  TRecordBuffer* GetActiveRecBuf() override {
+    return State() == dsSetKey ? FKey.get() : TMemDataSet::GetActiveRecBuf();
+  }
+
+ private:
+  std::unique_ptr<TRecordBuffer> FKey;
+};
+
+TEST(TDataSetStateTest, SetKeyStateWritesItsOwnBufferEvenToReadOnlyFields) {
+  TKeyedDataSet dataSet;
+  dataSet.FieldDefs().Add("ID", TFieldType::ftInteger);
+  dataSet.Open();
+  test::AddRow(dataSet, {TValue(1)});
+  TField& id = dataSet.FieldByName("ID");
+  id.SetReadOnly(true);
+  TDataSource source(&dataSet);
+  TRecordingLink link;
+  link.SetDataSource(&source);
+  link.Take();
+
+  dataSet.SetKey();
+  EXPECT_TRUE(link.Editing());
+  EXPECT_TRUE(id.IsNull());  // the key buffer, not the record
+  id.SetAsInteger(7);
+  EXPECT_EQ(id.AsInteger(), 7);
+  EXPECT_FALSE(dataSet.Modified());
+  dataSet.Post();
+  EXPECT_EQ(dataSet.State(), dsBrowse);
+  EXPECT_EQ(link.Take(), "CheckBrowse Editing+ UpdateData Editing-");  // no field change
+  EXPECT_EQ(id.AsInteger(), 1);
+
+  dataSet.SetKey();
+  dataSet.Cancel();
+  EXPECT_EQ(dataSet.State(), dsBrowse);
+  dataSet.Edit();
+  EXPECT_EQ(test::ErrorOf([&] { id.SetAsInteger(7); }), "Field 'ID' cannot be modified");
+}
+
 TEST(TDataLinkTest, ViewsLearnOpenCloseScrollRecordAndStateChanges) {
   auto dataSet = MakeNumbered({1, 2, 3});
   dataSet->Close();
