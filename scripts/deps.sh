@@ -6,7 +6,7 @@ ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev)
 # Needed to build and run the tests (GoogleTest, benchmarks, and the peers that read back
 # what we write).
 ORVANE_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-dbfread python3-dbf
-  libdbd-xbase-perl gdal-bin)
+  libdbd-xbase-perl gdal-bin libxml2-dev libxml2-utils)
 
 orvane_missing_packages() {
   local p missing=()

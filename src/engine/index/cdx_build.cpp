@@ -133,7 +133,7 @@ void TxbCDXTag::Define(const std::string& tagName, const std::string& keyExpr, b
         FKeyLength = std::max(1, probe.Length()) * (FCollation == TxbCollation::General ? 2 : 1);
         break;
       case 'I':
-        FKeyLength = 11;
+        FKeyLength = 4;  // Visual FoxPro's integer keys
         break;
       default:
         FKeyLength = 8;

@@ -194,4 +194,19 @@ double CdxNumberFromKey(const uint8_t* bytes, int length) {
   return value;
 }
 
+void CdxIntegerKey(int32_t value, TxbVariant& out) {
+  uint8_t key[4];
+  PutBE32(key, static_cast<uint32_t>(value) ^ 0x80000000u);
+  int length = 4;
+  while (length > 1 && key[length - 1] == 0) --length;
+  out.SetRaw(key, length);
+}
+
+int32_t CdxIntegerFromKey(const uint8_t* bytes, int length) {
+  uint8_t key[4] = {};
+  if (length > 4) length = 4;
+  if (length > 0) std::memcpy(key, bytes, static_cast<size_t>(length));
+  return static_cast<int32_t>(GetBE32(key) ^ 0x80000000u);
+}
+
 }  // namespace orvane

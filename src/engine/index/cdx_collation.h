@@ -16,6 +16,11 @@
 // -0 as 0); when its sign bit is set all eight bytes are inverted, otherwise the sign bit is
 // set; the bytes are stored most significant first and trailing zero bytes are dropped. So 1 is
 // BF F0, 0 is 80 and -1 is 40 0F FF FF FF FF FF FF.
+// Date-time keys (Visual FoxPro T fields) are numeric keys of the Julian day number with the
+// time of day as its fraction.
+// Integer keys (of I fields) are 4 bytes, as Visual FoxPro stores them: the 32-bit value with
+// its sign bit flipped, most significant byte first, trailing zero bytes dropped (1 is
+// 80 00 00 01, 0 is 80, -1 is 7F FF FF FF).
 
 #include <cstdint>
 #include <string>
@@ -43,5 +48,9 @@ void GeneralKey(std::string_view text, TxbVariant& out);
 void CdxNumberKey(double value, TxbVariant& out);
 // The number of a stored numeric key of `length` bytes (missing bytes are zero).
 double CdxNumberFromKey(const uint8_t* bytes, int length);
+
+// The stored form of an integer key; out becomes raw bytes, 1 to 4 of them.
+void CdxIntegerKey(int32_t value, TxbVariant& out);
+int32_t CdxIntegerFromKey(const uint8_t* bytes, int length);
 
 }  // namespace orvane

@@ -127,6 +127,15 @@ void TxbCDXFile::OpenExisting() {
     if (!FHeaderErrors) FTags.push_back(std::move(tag));
     return;
   }
+  // Some programs write a compact single index under the .CDX extension: a header at 0 that
+  // is neither compound nor a directory holds the one tag.
+  uint8_t header[kCdxPageSize];
+  if (ReadBlock(0, header, kCdxPageSize) && header[14] >= kCdxOptionCompact &&
+      (header[14] & (kCdxOptionCompound | kCdxOptionDirectory)) == 0) {
+    FKind = TxbIndexKind::IDX;
+    OpenExisting();
+    return;
+  }
   FDirectory = std::make_unique<TxbCDXTag>(*this, 1, 0, true);
   FDirectory->ReadHeader();
   FVersionCounter = FDirectory->ChangeCounter();

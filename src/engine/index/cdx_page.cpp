@@ -28,9 +28,11 @@ uint8_t PadByte(const TxbCdxKeyForm& form) {
   return form.Text ? ' ' : 0;
 }
 
-// The length of a key without its trailing pad bytes.
+// The length of a key without its trailing pad bytes. Text keys lose trailing blanks and zero
+// bytes: Visual FoxPro pads the weight keys of its collations (GENERAL, PINYIN ...) with zero
+// bytes in interior pages, where MACHINE keys get blanks.
 int TrimmedLength(const uint8_t* key, int length, uint8_t pad) {
-  while (length > 0 && key[length - 1] == pad) --length;
+  while (length > 0 && (key[length - 1] == pad || (pad == ' ' && key[length - 1] == 0))) --length;
   return length;
 }
 
@@ -105,7 +107,7 @@ int CdxDecodeLeaf(const uint8_t* page, const TxbCdxKeyForm& form, const std::str
   const int k = form.KeyLength;
   entries.resize(static_cast<size_t>(count));
   if (count == 0) return 0;
-  if (s.Bytes < 2 || s.Bytes > 8 || s.DupBits > 8 || s.TrailBits > 8 ||
+  if (s.Bytes < 1 || s.Bytes > 8 || s.DupBits > 8 || s.TrailBits > 8 ||
       s.DupBits + s.TrailBits > 16 || s.RecNoBits > 32 ||
       s.RecNoBits + s.DupBits + s.TrailBits > 8 * s.Bytes)
     RaiseIndexDamaged(where, pageOffset, "impossible descriptor sizing");
@@ -134,7 +136,9 @@ int CdxDecodeLeaf(const uint8_t* page, const TxbCdxKeyForm& form, const std::str
     std::memset(buffer + cut, pad, static_cast<size_t>(k - cut));
     if (form.General) RestoreGeneral(buffer, cut);
     TxbCdxEntry& e = entries[static_cast<size_t>(i)];
-    e.Length = form.Text ? TrimmedLength(buffer, cut, ' ') : cut;
+    // Writers differ in whether trailing blanks (text) or zero bytes (other keys) are counted
+    // as trailing; the key read is the same either way.
+    e.Length = TrimmedLength(buffer, cut, pad);
     std::memcpy(e.Key, buffer, static_cast<size_t>(e.Length));
     e.RecNo = recNo;
     e.Child = recNo;

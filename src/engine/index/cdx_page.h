@@ -22,12 +22,15 @@
 //    22     1  trailing-count bits        23  1  bytes per entry descriptor (n)
 //    24   488  descriptors from the front (n bytes each, in key order), key bytes from the back
 // Descriptor: the record number is the little-endian value of its first min(n, 4) bytes and
-// the mask; its last two bytes, as a little-endian 16-bit w, hold the trailing count in the top
-// bits and the duplicate count just below them (FoxPro, CodeBase and Harbour all read it so).
+// the mask; the trailing count sits in the top bits of the n-byte little-endian value and the
+// duplicate count just below it (FoxPro, CodeBase and Harbour all read it so). Visual FoxPro
+// writes descriptors of one or two bytes for very small tables (2 record-number bits, 3 + 3
+// count bits); they are read by the same rule.
 // Duplicate count = leading bytes shared with the previous key of the page; trailing count =
 // key length - the key's stored length (trailing blanks of text keys, trailing zero bytes of
-// other keys). The remaining bytes of each key are stored backwards from the page end: the
-// first key's bytes end at 512, each next key's end where the previous key's began.
+// other keys). Decoded keys lose trailing blanks (text) or zero bytes (others) in any case. The
+// remaining bytes of each key are stored backwards from the page end: the first key's bytes end at
+// 512, each next key's end where the previous key's began.
 //
 // Descriptor sizing for key length k: c = bits needed for k; duplicate and trailing bits = c;
 // record-number bits = 24 - 2c; n = 3; while the record-number mask is below the highest record

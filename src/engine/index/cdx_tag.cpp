@@ -8,6 +8,7 @@
 #include "engine/core/dbf_date.h"
 #include "engine/core/errors.h"
 #include "engine/core/text.h"
+#include "engine/expr/exp_handler.h"
 #include "engine/index/build_sort.h"
 #include "engine/index/cdx_index.h"
 #include "engine/table/fox_file.h"
@@ -17,6 +18,7 @@ namespace orvane {
 namespace {
 
 constexpr int kHeaderExprStart = 512;
+constexpr double kJulianOfSerialZero = 2415019;
 
 std::string HeaderText(const uint8_t* from, const uint8_t* end, const uint8_t*& next) {
   const uint8_t* p = from;
@@ -81,17 +83,28 @@ bool TxbCDXTag::ValidPageOffset(uint32_t offset) const {
 
 void TxbCDXTag::NormalizeKey(TxbIndexKeyData& cell, bool trimTrailing) {
   if (cell.Kind() == TxbVariantKind::Raw) return;  // already in stored form
+  if (FKeyType == 'I' && FKeyLength == 4) {
+    CdxIntegerKey(cell.AsInteger(), cell);
+    return;
+  }
   if (FKeyType != 'C') {
     double value = 0;
     if (FKeyType == 'D' && cell.Kind() == TxbVariantKind::Text)
       value = DBFDate().FromText(cell.AsText());
     else
       value = cell.AsFloat();
+    // Date-time keys are stored as Julian day numbers with the time as the fraction (Visual
+    // FoxPro); expressions give them as date serials.
+    if (FKeyType == 'T' && value != 0) value += kJulianOfSerialZero;
     CdxNumberKey(value, cell);
     return;
   }
   if (cell.Kind() != TxbVariantKind::Text) cell.SetText(cell.AsText());
-  if (trimTrailing) cell.TrimSpaces();
+  // Stored text keys lose trailing blanks and zero bytes when read (cdx_page.h).
+  if (trimTrailing)
+    while (!cell.IsEmpty() &&
+           (cell.Data()[cell.Length() - 1] == ' ' || cell.Data()[cell.Length() - 1] == 0))
+      cell.SetLength(cell.Length() - 1);
   if (FDirectory) {
     cell.Translate(nullptr);
   } else if (FCollation == TxbCollation::General) {
@@ -100,6 +113,7 @@ void TxbCDXTag::NormalizeKey(TxbIndexKeyData& cell, bool trimTrailing) {
     GeneralKey(text, cell);
     // Stored keys lose trailing blank bytes when read; a weight of 32 at the end must too.
     if (trimTrailing) DropTrailing(cell, ' ');
+    if (trimTrailing) DropTrailing(cell, 0);
   } else if (FCollation != TxbCollation::Machine) {
     const TxbWeightTable which =
         FCdxFile.OemText() ? TxbWeightTable::Second : TxbWeightTable::First;
@@ -117,7 +131,8 @@ void TxbCDXTag::NormalizeKey(TxbIndexKeyData& cell, bool trimTrailing) {
 void TxbCDXTag::SetTypeFromKey(const TxbIndexKeyData& key) {
   switch (key.Kind()) {
     case TxbVariantKind::Float:
-      FKeyType = 'N';
+      FKeyType =
+          FKeyHandler != nullptr && FKeyHandler->ResultType() == TxbExpType::DateTime ? 'T' : 'N';
       break;
     case TxbVariantKind::Date:
       FKeyType = 'D';
@@ -262,7 +277,9 @@ void TxbCDXTag::ReadPage(uint32_t pageOffset, TxbIndexKey& page) {
   if (!FCdxFile.ReadBlock(pageOffset, buffer, kCdxPageSize))
     RaiseIndexDamaged(where, pageOffset, "the page cannot be read");
   const TxbCdxPageHeader header = CdxReadPageHeader(buffer);
-  if (header.Attributes > 3)
+  // Bit 4 appears on root leaves Visual FoxPro writes into database containers; only bits 1
+  // (root) and 2 (leaf) mean something here.
+  if (header.Attributes > 7)
     RaiseIndexDamaged(where, pageOffset,
                       "unknown page attributes " + std::to_string(header.Attributes));
   page.Left = header.Left;

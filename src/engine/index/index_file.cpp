@@ -28,7 +28,22 @@ std::string NamePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+class TxbIndexScope : public TxbDBFExpUserLink {
+ public:
+  using TxbDBFExpUserLink::TxbDBFExpUserLink;
+  TxbUserDefFieldVar* FindVariable(const std::string& name) override {
+    TxbUserDefFieldVar* variable = TxbDBFExpUserLink::FindVariable(name);
+    if (variable == nullptr && name.size() > 10 && name.find('.') == std::string::npos)
+      variable = TxbDBFExpUserLink::FindVariable(name.substr(0, 10));
+    return variable;
+  }
+};
+
 }  // namespace
+
+std::unique_ptr<TxbExpUserLink> MakeIndexScope(TxbFoxFile& table) {
+  return std::make_unique<TxbIndexScope>(table);
+}
 
 TxbIndexFile::TxbIndexFile(TxbFoxFile* table) : FTable(table) {
   if (table != nullptr) {
@@ -210,7 +225,7 @@ void TxbIndexFile::SetLockRetry(int attempts, int intervalMs) {
 
 TxbExpUserLink* TxbIndexFile::Scope() {
   if (FScope == nullptr && FTable != nullptr) {
-    FOwnScope = RegisterTableNames(*FTable);
+    FOwnScope = MakeIndexScope(*FTable);
     FScope = FOwnScope.get();
   }
   return FScope;

@@ -97,7 +97,8 @@ class TxbIndexFile {
   const std::string& FileName() const { return FFileName; }
   TxbFile* File() const { return FFile.get(); }
   TxbFoxFile* Table() const { return FTable; }
-  // The scope the key and FOR expressions compile with; created for the table on first use.
+  // The scope the key and FOR expressions compile with; created for the table on first use
+  // (a TxbIndexScope, below).
   TxbExpUserLink* Scope();
   void SetScope(TxbExpUserLink* scope) { FScope = scope; }
   void SetCipherKeys(const std::string& readKey, const std::string& writeKey);
@@ -135,5 +136,11 @@ class TxbIndexFile {
   int FLockIntervalMs = 50;
   std::vector<uint8_t> FCipherBuffer;
 };
+
+// The expression scope of a table as index keys need it: the table's fields and functions, and
+// the long field names of Visual FoxPro tables in a database container. Such tables store the
+// first 10 characters of a long name in the DBF (the container holds the long one), and their
+// index keys use the long name: a name not found is looked up by its first 10 characters.
+std::unique_ptr<TxbExpUserLink> MakeIndexScope(TxbFoxFile& table);
 
 }  // namespace orvane

@@ -1,0 +1,122 @@
+#include "export/export_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "dataset/db_types.h"
+#include "engine/core/unicode.h"
+
+namespace orvane {
+namespace {
+
+constexpr size_t kBufferSize = 1 << 16;
+
+void PutUnit(std::string& out, char16_t unit) {
+  out += static_cast<char>(unit & 0xFF);
+  out += static_cast<char>(unit >> 8);
+}
+
+}  // namespace
+
+void AppendUtf16Le(std::string& out, std::string_view utf8) {
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    const unsigned char byte = static_cast<unsigned char>(utf8[pos]);
+    if (byte < 0x80) {
+      out += static_cast<char>(byte);
+      out += '\0';
+      ++pos;
+      continue;
+    }
+    const char32_t c = NextUtf8Char(utf8, pos);
+    if (c >= 0x10000) {
+      const char32_t v = c - 0x10000;
+      PutUnit(out, static_cast<char16_t>(0xD800 + (v >> 10)));
+      PutUnit(out, static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+    } else {
+      PutUnit(out, static_cast<char16_t>(c));
+    }
+  }
+}
+
+std::string Utf16Le(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size() * 2);
+  AppendUtf16Le(out, utf8);
+  return out;
+}
+
+TExportFile::TExportFile(std::string fileName, TExportFileMode mode, std::string_view tail)
+    : FFileName(std::move(fileName)) {
+  if (mode == TExportFileMode::Create) {
+    ::unlink(FFileName.c_str());
+    FHandle = ::open(FFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (FHandle < 0) Fail("Cannot create file", errno);
+    return;
+  }
+  FHandle = ::open(FFileName.c_str(), O_RDWR | O_CLOEXEC);
+  if (FHandle < 0) Fail("Cannot open file", errno);
+  FTruncateOnClose = true;
+  const off_t size = ::lseek(FHandle, 0, SEEK_END);
+  if (size < 0) Fail("Cannot open file", errno);
+  if (mode == TExportFileMode::AppendAtEnd) return;
+
+  std::string found(tail.size(), '\0');
+  const off_t start = size - static_cast<off_t>(tail.size());
+  const bool fits = start >= 0 && ::pread(FHandle, found.data(), found.size(), start) ==
+                                      static_cast<ssize_t>(found.size());
+  if (!fits || found != tail) {
+    ::close(FHandle);
+    FHandle = -1;
+    DatabaseError("Cannot append to \"" + FFileName +
+                  "\": the file does not end as this export ends its files");
+  }
+  if (::lseek(FHandle, start, SEEK_SET) < 0) Fail("Cannot open file", errno);
+}
+
+TExportFile::~TExportFile() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+void TExportFile::Fail(const char* what, int error) const {
+  DatabaseError(std::string(what) + " \"" + FFileName + "\". " + std::strerror(error));
+}
+
+void TExportFile::Write(std::string_view bytes) {
+  FBuffer.append(bytes);
+  if (FBuffer.size() >= kBufferSize) Flush();
+}
+
+void TExportFile::WriteUtf16(std::string_view utf8) {
+  AppendUtf16Le(FBuffer, utf8);
+  if (FBuffer.size() >= kBufferSize) Flush();
+}
+
+void TExportFile::Flush() {
+  size_t done = 0;
+  while (done < FBuffer.size()) {
+    const ssize_t n = ::write(FHandle, FBuffer.data() + done, FBuffer.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Fail("Cannot write file", n < 0 ? errno : ENOSPC);
+    done += static_cast<size_t>(n);
+  }
+  FBuffer.clear();
+}
+
+void TExportFile::Close() {
+  if (FHandle < 0) return;
+  Flush();
+  if (FTruncateOnClose) {
+    const off_t end = ::lseek(FHandle, 0, SEEK_CUR);
+    if (end < 0 || ::ftruncate(FHandle, end) != 0) Fail("Cannot write file", errno);
+  }
+  const int handle = FHandle;
+  FHandle = -1;
+  if (::close(handle) != 0) Fail("Cannot write file", errno);
+}
+
+}  // namespace orvane

@@ -1,0 +1,57 @@
+#pragma once
+// TExportFile: the output file of a writer, written through a buffer of its own.
+//
+// Three ways to open it, one per writer mode:
+//   Create        an existing file is deleted and a new one created;
+//   AppendAtEnd   an existing file is opened and written after its last byte (CSV, TAB);
+//   AppendBefore  an existing file must end with the given closing bytes (the footer that
+//                 the same writer wrote); writing starts where they start, so that new rows
+//                 replace them and the writer writes them again (HTML, XML). A file that does
+//                 not end so is refused instead of being patched in the wrong place.
+// Close flushes the buffer and, in the append modes, cuts the file after the last byte
+// written. The destructor closes without raising; a file not closed by Close may lack its
+// last buffered bytes, so writers always end with Close.
+//
+// Raises EDatabaseError with the file name and the system's reason:
+//   Cannot create file "<name>". <reason>
+//   Cannot open file "<name>". <reason>
+//   Cannot write file "<name>". <reason>
+//   Cannot append to "<name>": the file does not end as this export ends its files
+
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+enum class TExportFileMode { Create, AppendAtEnd, AppendBefore };
+
+class TExportFile {
+ public:
+  // tail: the closing bytes for AppendBefore; ignored otherwise.
+  TExportFile(std::string fileName, TExportFileMode mode, std::string_view tail = {});
+  ~TExportFile();
+  TExportFile(const TExportFile&) = delete;
+  TExportFile& operator=(const TExportFile&) = delete;
+
+  const std::string& FileName() const { return FFileName; }
+  void Write(std::string_view bytes);
+  // UTF-8 text written as UTF-16 little-endian code units.
+  void WriteUtf16(std::string_view utf8);
+  void Close();
+
+ private:
+  void Flush();
+  [[noreturn]] void Fail(const char* what, int error) const;
+
+  std::string FFileName;
+  std::string FBuffer;
+  int FHandle = -1;
+  bool FTruncateOnClose = false;
+};
+
+// Appends UTF-8 text to out as UTF-16LE code units; invalid UTF-8 becomes U+FFFD.
+void AppendUtf16Le(std::string& out, std::string_view utf8);
+// The UTF-16LE bytes of UTF-8 text.
+std::string Utf16Le(std::string_view utf8);
+
+}  // namespace orvane

@@ -1,0 +1,318 @@
+#include "export/export_values.h"
+
+#include "dataset/dataset.h"
+#include "dataset/display_format.h"
+#include "dataset/field.h"
+#include "dataset/unicode_text.h"
+#include "engine/core/code_page.h"
+#include "engine/core/locale.h"
+#include "engine/core/unicode.h"
+
+namespace orvane {
+namespace {
+
+constexpr const char* kIsoDateTimeFormat = "yyyy\"-\"mm\"-\"dd\"T\"hh\":\"nn\":\"ss";
+
+// Whether text is valid UTF-8 (a literal U+FFFD counts as valid).
+bool IsValidUtf8(std::string_view text) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t start = pos;
+    if (NextUtf8Char(text, pos) == kReplacementChar &&
+        text.substr(start, pos - start) != "\xEF\xBF\xBD")
+      return false;
+  }
+  return true;
+}
+
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// The field's text with the first locale decimal separator replaced.
+std::string NumberText(const TField& field, char32_t decimalSep) {
+  std::string text = field.Text();
+  const size_t pos = text.find(EngineLocale().DecimalSeparator);
+  if (pos != std::string::npos) {
+    std::string replacement;
+    AppendUtf8(replacement, decimalSep);
+    text.replace(pos, 1, replacement);
+  }
+  return text;
+}
+
+std::string DateTimeText(TFieldType type, double serial, TExportValueStyle style) {
+  if (style == TExportValueStyle::Xml) return FormatDateTime(kIsoDateTimeFormat, serial);
+  switch (type) {
+    case TFieldType::ftDate:
+      return DateToText(serial);
+    case TFieldType::ftTime:
+      return TimeToText(serial);
+    default:
+      return DateTimeToText(serial);
+  }
+}
+
+bool IsMarkedChar(char32_t c, char32_t ansiB9) {
+  return (c >= 0x20 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+         (c >= 0x7B && c <= 0x7E) || c == ansiB9;
+}
+
+bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) < 33;
+}
+
+}  // namespace
+
+bool IsExportableField(const TField& field) {
+  if (!field.Visible()) return false;
+  switch (field.DataType()) {
+    case TFieldType::ftUnknown:
+    case TFieldType::ftBlob:
+      return false;
+    default:
+      return true;
+  }
+}
+
+std::vector<TField*> ExportableFields(const TDataSet& dataSet) {
+  std::vector<TField*> fields;
+  for (int i = 0; i < dataSet.FieldCount(); ++i)
+    if (IsExportableField(dataSet.Fields(i))) fields.push_back(&dataSet.Fields(i));
+  return fields;
+}
+
+bool IsNumericField(const TField& field) {
+  switch (field.DataType()) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftFloat:
+    case TFieldType::ftBCD:
+    case TFieldType::ftCurrency:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsNumericLikeField(const TField& field) {
+  switch (field.DataType()) {
+    case TFieldType::ftBoolean:
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime:
+      return true;
+    default:
+      return IsNumericField(field);
+  }
+}
+
+TExportValue ExportValueText(const TField& field, TExportValueStyle style,
+                             const TExportSettings& settings, bool utf8Memos) {
+  TExportValue value;
+  if (field.IsNull()) {
+    value.Quotable = !IsNumericLikeField(field);
+    return value;
+  }
+  switch (field.DataType()) {
+    case TFieldType::ftString:
+    case TFieldType::ftWideString:
+    case TFieldType::ftWideMemo:
+      value.Text = TrimTrailingControls(field.AsString());
+      value.Quotable = true;
+      break;
+    case TFieldType::ftMemo: {
+      const std::string text = utf8Memos ? DecodeUtf8Memo(field.AsString()) : field.AsString();
+      value.Text = TrimTrailingControls(text);
+      value.Quotable = true;
+      break;
+    }
+    case TFieldType::ftBoolean:
+      if (style == TExportValueStyle::Xml) {
+        value.Text = UpperUtf8(field.Text());
+      } else {
+        value.Text = field.AsBoolean() ? "1" : "0";
+      }
+      break;
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime:
+      value.Text = DateTimeText(field.DataType(), field.AsDateTime(), style);
+      break;
+    default:
+      value.Text = NumberText(field, style == TExportValueStyle::Xml ? U'.' : settings.DecimalSep);
+      break;
+  }
+  return value;
+}
+
+bool IsUtf8CharSet(std::string_view charSet) {
+  return SameText(charSet, "UTF8") || SameText(charSet, "UNICODE_FSS");
+}
+
+std::string DecodeUtf8Memo(const std::string& text) {
+  if (IsAscii(text)) return text;
+  const int ansi = AnsiCodePage();
+  std::string bytes = EncodeFromUtf8(text, ansi);
+  // Characters outside the ANSI code page: the source gave real Unicode text.
+  if (DecodeToUtf8(bytes, ansi) != text) return text;
+  return IsValidUtf8(bytes) ? bytes : text;
+}
+
+std::string EncodeUtf8Memo(const std::string& text) {
+  if (IsAscii(text)) return text;
+  return DecodeToUtf8(text, AnsiCodePage());
+}
+
+std::string_view TrimTrailingControls(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0 && IsBlank(text[end - 1])) --end;
+  return text.substr(0, end);
+}
+
+std::string MakeSafeName(std::string_view text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  const std::string_view name = text.substr(begin, end - begin);
+  if (name.empty()) return std::string();
+  if (name.starts_with("//") || (name.size() >= 2 && name[1] == ':') ||
+      (name.size() >= 2 && name.find('\\') != std::string_view::npos))
+    DatabaseError("File Name has path of file.");
+  const size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && !IsAscii(name.substr(dot)))
+    DatabaseError("File Extension contains non ASCII characters.");
+
+  const char32_t ansiB9 = CodePageChars(AnsiCodePage())[0xB9];
+  std::string safe;
+  size_t pos = 0;
+  while (pos < name.size()) {
+    const size_t start = pos;
+    const char32_t c = NextUtf8Char(name, pos);
+    if (IsMarkedChar(c, ansiB9)) {
+      if (safe.empty() || safe.back() != '_') safe += '_';
+    } else {
+      safe.append(name.substr(start, pos - start));
+    }
+  }
+  while (!safe.empty() && safe.back() == '_') safe.pop_back();
+  if (!safe.empty() && safe.front() == '_') safe.erase(0, 1);
+  return safe;
+}
+
+std::string CsvQuote(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '"';
+  for (char c : text) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  quoted += '"';
+  return quoted;
+}
+
+std::string HtmlEscape(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string XmlEscape(std::string_view text, bool attribute) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += attribute ? "&quot;" : "\"";
+        break;
+      case '\t':
+        escaped += attribute ? "&#9;" : "\t";
+        break;
+      case '\n':
+        escaped += attribute ? "&#10;" : "\n";
+        break;
+      case '\r':
+        escaped += "&#13;";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          escaped += "\xEF\xBF\xBD";
+        } else {
+          escaped += c;
+        }
+    }
+  }
+  return escaped;
+}
+
+std::string_view FileNamePart(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view FolderPart(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
+bool HasExtension(std::string_view path) {
+  const std::string_view name = FileNamePart(path);
+  return name.find('.') != std::string_view::npos;
+}
+
+std::string ExportFileName(std::string_view fileName, std::string_view defaultExtension) {
+  size_t begin = 0;
+  size_t end = fileName.size();
+  while (begin < end && IsBlank(fileName[begin])) ++begin;
+  while (end > begin && IsBlank(fileName[end - 1])) --end;
+  std::string name(fileName.substr(begin, end - begin));
+  if (!name.empty() && !HasExtension(name)) name += defaultExtension;
+  return name;
+}
+
+std::string LowerUtf8(std::string_view text) {
+  std::string lower;
+  lower.reserve(text.size());
+  size_t pos = 0;
+  while (pos < text.size()) AppendUtf8(lower, UnicodeLower(NextUtf8Char(text, pos)));
+  return lower;
+}
+
+size_t Utf8Length(std::string_view text) {
+  size_t count = 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+}  // namespace orvane

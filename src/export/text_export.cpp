@@ -1,0 +1,90 @@
+#include "export/text_export.h"
+
+#include <exception>
+
+#include "dataset/dataset.h"
+#include "engine/core/unicode.h"
+#include "export/export_values.h"
+#include "export/record_walk.h"
+#include "export/schema_ini.h"
+
+namespace orvane {
+
+TExportToText::TExportToText(TDataSet* dataSet, TProgressSink* progress, bool append, bool tab,
+                             std::string_view fileName, const TExportSettings& settings,
+                             std::string_view sourceCharSet)
+    : FDataSet(CheckExportDataSet(dataSet)),
+      FProgress(progress),
+      FSettings(settings),
+      FAppend(append),
+      FUtf8Memos(IsUtf8CharSet(sourceCharSet)) {
+  const char32_t delimiter = tab ? U'\t' : settings.Delimiter;
+  AppendUtf8(FDelimiter, delimiter);
+  if (tab) {
+    FFormatName = "TabDelimited";
+  } else if (delimiter == U',') {
+    FFormatName = "CSVDelimited";
+  } else {
+    FFormatName = "Delimited(" + FDelimiter + ")";
+  }
+  FFileName = ExportFileName(fileName, tab ? ".TAB" : ".CSV");
+  if (FFileName.empty()) DatabaseError(ExportTexts().NoName);
+  FFile = std::make_unique<TExportFile>(
+      FFileName, append ? TExportFileMode::AppendAtEnd : TExportFileMode::Create);
+}
+
+void TExportToText::WriteHeader() {
+  FFile->Write("\xFF\xFE");
+  std::string line;
+  for (const TField* field : ExportableFields(FDataSet)) {
+    if (!line.empty()) line += FDelimiter;
+    line += CsvQuote(field->FieldName());
+  }
+  line += "\r\n";
+  FFile->WriteUtf16(line);
+}
+
+int TExportToText::Run(const TBookmarkList* selection) {
+  int rows = 0;
+  try {
+    if (!FAppend) WriteHeader();
+    const std::vector<TField*> fields = ExportableFields(FDataSet);
+    const bool quote = !FSettings.NoDoubleQuotes;
+    std::string line;
+    {
+      TRecordWalk walk(FDataSet, selection, FProgress);
+      rows = walk.Run([&] {
+        line.clear();
+        for (size_t i = 0; i < fields.size(); ++i) {
+          if (i > 0) line += FDelimiter;
+          const TExportValue value =
+              ExportValueText(*fields[i], TExportValueStyle::Text, FSettings, FUtf8Memos);
+          line += quote && value.Quotable ? CsvQuote(value.Text) : value.Text;
+        }
+        line += "\r\n";
+        FFile->WriteUtf16(line);
+        return true;
+      });
+      FCancelled = walk.Cancelled();
+    }
+    FFile->Close();
+    if (!FAppend) WriteSchemaIni(FFileName, FFormatName, "Unicode", &FDataSet, true, FSettings);
+  } catch (const std::exception& e) {
+    // Every failure of the run reaches the user as an export error with its reason.
+    RaiseExportError(e.what());
+  }
+  return rows;
+}
+
+TExportResult ExportToText(TDataSet* dataSet, std::string& fileName, bool tab,
+                           const TExportOptions& options) {
+  TExportToText writer(dataSet, options.Progress, options.Append, tab, fileName, options.Settings,
+                       options.SourceCharSet);
+  fileName = writer.FileName();
+  TExportResult result;
+  result.Rows = writer.Run(options.Selection);
+  result.Cancelled = writer.Cancelled();
+  return result;
+}
+
+}  // namespace orvane
