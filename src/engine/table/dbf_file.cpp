@@ -522,6 +522,10 @@ bool TxbDbfFile::Rename(const std::string& newName) {
   return true;
 }
 
+void TxbDbfFile::ReleaseMemoFile() {
+  FMemo.reset();
+}
+
 TxbMemo* TxbDbfFile::MemoFile() {
   if (!FMemo && FMemoKind != 0) {
     FMemo = TxbMemo::Create(this, FVersion, Shared(), ReadWrite(), FReadKey, Path());

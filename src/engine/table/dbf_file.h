@@ -224,6 +224,25 @@ class TxbDbfFile : public TxbFile {
   // The record buffer itself, for building a record elsewhere and swapping it back.
   std::vector<uint8_t>& RecordBuffer() { return FRecord; }
 
+  // For the table handler (engine/cursor), which moves in index order and rewrites whole
+  // tables: the cursor flags, the current record number and the record count as it decides
+  // them, and the keys after a password change (the encryption byte of the header buffer
+  // follows; the memo object keeps its keys until ReleaseMemoFile frees it, and the next
+  // MemoFile opens the memo file again with the new ones).
+  void SetCursorFlags(bool eof, bool bof) {
+    FEof = eof;
+    FBof = bof;
+  }
+  void SetRecNo(int recNo) { FRecNo = recNo; }
+  void SetRecordCount(int count) { FRecordCount = count; }
+  void SetKeys(const std::string& readKey, const std::string& writeKey, bool encrypted) {
+    FReadKey = readKey;
+    FWriteKey = writeKey;
+    FEncrypted = encrypted;
+    FHeader[15] = encrypted ? 1 : 0;
+  }
+  void ReleaseMemoFile();
+
  private:
   void ReadHeader();
   std::vector<uint8_t> ReadDescriptorArea(int64_t fileSize);
