@@ -1,0 +1,204 @@
+// TxbHandler: the filter and its bit set, and Locate.
+
+#include <algorithm>
+
+#include "engine/core/errors.h"
+#include "engine/core/text.h"
+#include "engine/cursor/handler.h"
+#include "engine/cursor/handler_internal.h"
+#include "engine/expr/dbf_scope.h"
+#include "engine/expr/exp_handler.h"
+#include "engine/index/index_key.h"
+#include "engine/index/index_tag.h"
+
+namespace orvane {
+
+namespace {
+
+// Puts a record image into the table's record buffer for a while (so that expressions and
+// display texts read it) and the table's own record back afterwards.
+class TxbRecordLoan {
+ public:
+  TxbRecordLoan(TxbFoxFile& table, const std::vector<uint8_t>& record)
+      : FTable(table), FSaved(table.Record(), table.Record() + record.size()) {
+    std::copy(record.begin(), record.end(), table.Record());
+  }
+  ~TxbRecordLoan() { std::copy(FSaved.begin(), FSaved.end(), FTable.Record()); }
+  TxbRecordLoan(const TxbRecordLoan&) = delete;
+  TxbRecordLoan& operator=(const TxbRecordLoan&) = delete;
+
+ private:
+  TxbFoxFile& FTable;
+  std::vector<uint8_t> FSaved;
+};
+
+std::vector<std::string> SplitNames(const std::string& names) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= names.size()) {
+    size_t end = names.find(';', start);
+    if (end == std::string::npos) end = names.size();
+    std::string name = TrimBlanks(names.substr(start, end - start));
+    if (!name.empty()) out.push_back(UpperText(name));
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+// --- filter -----------------------------------------------------------------------------------
+
+void TxbHandler::SetFilter(const std::string& text, bool caseInsensitive, bool wildcards) {
+  const bool wanted = FFilterWanted;
+  FFilterActive = false;
+  if (!FFilterSet) FFilterSet = std::make_unique<TxbHugeSet>();
+  if (!FFilterExpr) FFilterExpr = std::make_unique<TxbExpHandler>(FScope.get(), OemText());
+  if (!FFilterCompiled || text != FFilterText || caseInsensitive != FFilterCaseInsensitive ||
+      wildcards != FFilterWildcards) {
+    FFilterText = text;
+    FFilterCaseInsensitive = caseInsensitive;
+    FFilterWildcards = wildcards;
+    FFilterCompiled = true;
+    FFilterSet->Clear();
+    FFilterExpr->SetCaseInsensitive(caseInsensitive);
+    FFilterExpr->SetWildcards(wildcards);
+    FFilterExpr->SetExpression(text);
+    if (FFilterExpr->OperandCount() > 0) {
+      TxbExpValue value;
+      FFilterExpr->Evaluate(value);
+      if (FFilterExpr->ResultType() != TxbExpType::Boolean) {
+        FFilterExpr->SetExpression(std::string());
+        RaiseTableMsg(TxbMsg::FilterNotBoolean);
+      }
+      ScanFilter();
+    }
+  }
+  ActivateFilter(wanted);
+}
+
+void TxbHandler::ActivateFilter(bool on) {
+  FFilterWanted = on;
+  FFilterActive = on && FFilterExpr && FFilterExpr->OperandCount() > 0;
+}
+
+void TxbHandler::RefreshFilter() {
+  if (!FFilterActive) return;
+  FFilterActive = false;
+  FFilterSet->Clear();
+  ScanFilter();
+  ActivateFilter(true);
+}
+
+// Visits every visible record: in natural order through the read cache, or in the order when
+// it has a range (so that only records inside it are visited). Position, order and cache are
+// put back afterwards.
+void TxbHandler::ScanFilter() {
+  const int recNo = RecNo();
+  const bool keepOrder = FOrder != nullptr && FOrder->HasRange();
+  {
+    const bool filterActive = FFilterActive;
+    FFilterActive = false;
+    TxbOrderSwap order(*this, keepOrder ? FOrder : nullptr);
+    TxbReadCacheSwap cache(*this, !keepOrder);
+    TxbExpValue value;
+    for (GoTo(kPosFirst); !Eof(); GoTo(kPosNext)) {
+      FFilterExpr->Evaluate(value);
+      if (FFilterExpr->ResultType() == TxbExpType::Boolean && value.AsLogical())
+        FFilterSet->Change(RecNo(), kHugeSetSet);
+    }
+    FFilterActive = filterActive;
+  }
+  if (recNo >= 1 && recNo <= RecordCount()) GoTo(recNo);
+}
+
+// --- locate -----------------------------------------------------------------------------------
+
+// The first tag without FOR condition (the order first, then every tag by ordinal) whose key
+// is made of the wanted fields ("NAME;CITY;"), in their order. A partial search may also take a
+// tag whose key has more fields after them: a key prefix then matches as the search should.
+// An exact search may not (an exact seek of the leading fields would never find a key that
+// goes on), so it scans.
+TxbIndexTag* TxbHandler::TagForFields(const std::string& wanted, bool partial) const {
+  std::vector<TxbIndexTag*> candidates;
+  if (FOrder != nullptr) candidates.push_back(FOrder);
+  for (int n = 1; n <= TagCount(); ++n) candidates.push_back(TagByOrdinal(n));
+  for (TxbIndexTag* tag : candidates) {
+    if (tag == nullptr || tag->HasFor() || tag->KeyHandler() == nullptr) continue;
+    std::string fields = UpperText(tag->KeyHandler()->FieldList(17));
+    if (fields.empty()) fields = ";";
+    if (fields.back() != ';') fields += ';';
+    std::replace(fields.begin(), fields.end(), '+', ';');
+    std::replace(fields.begin(), fields.end(), '-', ';');
+    if (partial ? fields.compare(0, wanted.size(), wanted) == 0 : fields == wanted) return tag;
+  }
+  return nullptr;
+}
+
+bool TxbHandler::Locate(const std::string& fieldNames, const std::vector<TxbVariant>& values,
+                        bool partial, bool caseInsensitive) {
+  GoTo(kPosFirst);
+  if (Bof() || Eof()) return false;
+  std::vector<uint8_t> scratch;
+  SetFieldsFromValues(scratch, fieldNames, values);
+  const std::vector<std::string> names = SplitNames(fieldNames);
+  std::string wanted;
+  for (const std::string& name : names) wanted += name + ";";
+  if (names.empty()) return false;
+  if (TxbIndexTag* tag = TagForFields(wanted, partial)) {
+    SetExactSeek(!partial);
+    FSoftSeek = false;
+    return LocateByTag(*tag, scratch);
+  }
+  return LocateByScan(names, scratch, partial, caseInsensitive);
+}
+
+bool TxbHandler::LocateByTag(TxbIndexTag& tag, const std::vector<uint8_t>& scratch) {
+  TxbIndexKeyData cell(256);
+  {
+    TxbRecordLoan loan(*this, scratch);
+    tag.KeyHandler()->EvaluateToCell(cell);
+  }
+  cell.RecNo = kSearchAnyRecord;
+  bool found = false;
+  {
+    TxbOrderSwap order(*this, &tag);
+    found = SeekCell(cell);
+  }
+  if (found) GoTo(RecNo());
+  return found;
+}
+
+bool TxbHandler::LocateByScan(const std::vector<std::string>& names,
+                              const std::vector<uint8_t>& scratch, bool partial,
+                              bool caseInsensitive) {
+  std::vector<std::string> wanted;
+  {
+    TxbRecordLoan loan(*this, scratch);
+    for (const std::string& name : names) {
+      const std::string text = GetDisplayByName(name);
+      wanted.push_back(caseInsensitive ? UpperText(text) : text);
+    }
+  }
+  const bool keepOrder = FOrder != nullptr && FOrder->HasRange();
+  bool found = false;
+  {
+    TxbOrderSwap order(*this, keepOrder ? FOrder : nullptr);
+    TxbReadCacheSwap cache(*this, !keepOrder || ReadCacheOn());
+    for (GoTo(kPosFirst); !Eof() && !Bof() && !found;) {
+      found = true;
+      for (size_t i = 0; i < names.size() && found; ++i) {
+        std::string text = GetDisplayByName(names[i]);
+        if (caseInsensitive) text = OemText() ? OemUpperText(text) : UpperText(text);
+        if (partial && i + 1 == names.size() && text.size() > wanted[i].size())
+          text.resize(wanted[i].size());
+        found = text == wanted[i];
+      }
+      if (!found) GoTo(kPosNext);
+    }
+  }
+  if (found) GoTo(RecNo());
+  return found;
+}
+
+}  // namespace orvane
