@@ -16,7 +16,9 @@ namespace orvane {
 namespace {
 
 std::string TagNameOf(const std::string& name) {
-  std::string upper = UpperText(name);
+  std::string upper;
+  for (char c : UpperText(name))
+    if (static_cast<unsigned char>(c) >= ' ') upper += c;
   while (!upper.empty() && upper.back() == ' ') upper.pop_back();
   while (!upper.empty() && upper.front() == ' ') upper.erase(0, 1);
   if (upper.size() > static_cast<size_t>(kCdxTagNameLength)) upper.resize(kCdxTagNameLength);
@@ -145,34 +147,35 @@ void TxbCDXFile::OpenExisting() {
 void TxbCDXFile::ReadDirectory() {
   // Every tag needs a header of two pages: more directory entries than that is a loop.
   const int64_t limit = FKnownSize / kCdxHeaderSize + 1;
-  std::set<uint32_t> headers;
+  std::vector<std::pair<std::string, uint32_t>> entries;
   try {
-    int64_t count = 0;
     for (FDirectory->Position(kPosFirst); !FDirectory->AtEof(); FDirectory->Position(kPosNext)) {
-      if (++count > limit) {
+      if (static_cast<int64_t>(entries.size()) >= limit) {
         SetHeaderError("the tag directory lists more tags than the file can hold");
-        break;
+        return;
       }
-      const TxbIndexKeyData& entry = FDirectory->Current();
-      const uint32_t offset = entry.Link;
-      const std::string name = TagNameOf(entry.AsText());
-      if (offset % kCdxPageSize != 0 ||
-          static_cast<int64_t>(offset) + kCdxHeaderSize > FKnownSize ||
-          !headers.insert(offset).second) {
-        SetHeaderError("the header of tag " + name + " at " + std::to_string(offset) +
-                       " is not inside the file");
-        break;
-      }
-      auto tag = std::make_unique<TxbCDXTag>(*this, 1, offset, false);
-      tag->SetTagName(name);
-      tag->ReadHeader();
-      if (FHeaderErrors) break;
-      FTags.push_back(std::move(tag));
+      entries.emplace_back(TagNameOf(FDirectory->Current().AsText()), FDirectory->Current().Link);
     }
     FDirectory->ReleaseTree();
   } catch (const ExbTableError& e) {
     // A damaged directory makes the file unusable; the handler refuses it (HeaderErrors).
     SetHeaderError(e.what());
+    return;
+  }
+  std::set<uint32_t> headers;
+  for (const auto& [name, offset] : entries) {
+    if (offset % kCdxPageSize != 0 || static_cast<int64_t>(offset) + kCdxHeaderSize > FKnownSize ||
+        !headers.insert(offset).second) {
+      SetHeaderError("the header of tag " + name + " at " + std::to_string(offset) +
+                     " is not inside the file");
+      return;
+    }
+    auto tag = std::make_unique<TxbCDXTag>(*this, 1, offset, false);
+    tag->SetTagName(name);
+    // Key and FOR expressions compile here; their errors go to the caller.
+    tag->ReadHeader();
+    if (FHeaderErrors) return;
+    FTags.push_back(std::move(tag));
   }
 }
 
