@@ -13,6 +13,7 @@
 #include "engine/cursor/handler.h"
 #include "engine/cursor/handler_internal.h"
 #include "engine/cursor/table_rewrite.h"
+#include "engine/expr/dbf_scope.h"
 #include "engine/expr/exp_handler.h"
 #include "engine/index/cdx_index.h"
 #include "engine/index/index_file.h"
@@ -241,6 +242,10 @@ int TxbHandler::CreateIndex(const std::string& fileName, const std::string& tagN
   const std::string path = ResolveIndexPath(name);
   const std::string ext = UpperExtension(path);
   if (ext == ".NTX" || ext == ".NDX" || ext == ".MDX") RaiseUnsupportedIndex(path);
+  // The index layer reads a key of a foreign file that does not compile as a constant; a new
+  // tag must not be made of one.
+  const TxbExpHandler keyCheck(FScope.get(), OemText(), false, keyExpr);
+  const TxbExpHandler forCheck(FScope.get(), OemText(), false, forExpr);
   if (ext != ".CDX" && ext != ".IDX") orvane::RaiseError(kErrUnknownIndex, kLocIndexOpen, path);
   kind = static_cast<int>(ext == ".IDX" ? TxbIndexKind::IDX : TxbIndexKind::CDX);
   collation = ChooseCollation(kind, collation);

@@ -47,7 +47,7 @@ std::string CheckAllTags(TxbHandler& table) {
   return problems;
 }
 
-std::string MakePeople(const std::string& folder, TCreateDbfType type) {
+std::string MakePeople(const std::string& folder, TCreateDbfType type, bool withIndexes) {
   const std::string path = folder + "/PEOPLE.DBF";
   MakeTable(path, type,
             {{"NAME", 'C', 10, 0}, {"CITY", 'C', 10, 0}, {"AGE", 'N', 3, 0}, {"NOTE", 'M', 10, 0}});
@@ -58,6 +58,7 @@ std::string MakePeople(const std::string& folder, TCreateDbfType type) {
       {"CLARK", "AUSTIN", "28", "fifth"}, {"SMITHERS", "ELPASO", "61", "sixth"},
       {"BROWN", "BOSTON", "19", ""},      {"DAVIS", "CHICAGO", "33", "eighth"}};
   for (size_t i = 0; i < rows.size(); ++i) AppendRow(table, rows[i], i == 0 || i == 1 || i == 4);
+  if (!withIndexes) return path;
   int collation = 1;
   table.CreateIndex("PEOPLE.CDX", "NAME", collation, kIndexAscending, 1, "", "NAME");
   collation = 1;

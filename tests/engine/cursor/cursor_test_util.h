@@ -37,6 +37,8 @@ std::string CheckAllTags(TxbHandler& table);
 //   5 CLARK AUSTIN 28 *    6 SMITHERS ELPASO 61   7 BROWN BOSTON 19     8 DAVIS CHICAGO 33
 // With a production CDX (PEOPLE.CDX) of the tags NAME (NAME), CITY (CITY+NAME), AGE (AGE) and
 // YOUNG (NAME FOR AGE < 30), all MACHINE.
-std::string MakePeople(const std::string& folder, TCreateDbfType type = TCreateDbfType::FoxPro2);
+// Without withIndexes the table has no index file.
+std::string MakePeople(const std::string& folder, TCreateDbfType type = TCreateDbfType::FoxPro2,
+                       bool withIndexes = true);
 
 }  // namespace orvane::test

@@ -1,0 +1,202 @@
+// Password changes (table, memo and index files under the new key), renaming a table with its
+// companions, and the OEM/ANSI conversion of a table's text.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cursor_test_util.h"
+#include "engine/core/code_page.h"
+#include "engine/core/errors.h"
+#include "engine/cursor/text_conversion.h"
+#include "support/engine_settings_guard.h"
+#include "support/temp_dir.h"
+
+namespace orvane {
+namespace {
+
+using test::CheckAllTags;
+
+// Name and memo of every visible record in natural order.
+std::vector<std::string> Contents(TxbHandler& table) {
+  std::vector<std::string> out;
+  for (table.GoTo(kPosFirst); !table.Eof(); table.Skip(1))
+    out.push_back(table.GetDisplayByName("NAME") + "/" + table.ReadMemoBytes(4));
+  return out;
+}
+
+const std::vector<std::string> kPeople = {"SMITH/third", "JONES/", "SMITHERS/sixth", "BROWN/",
+                                          "DAVIS/eighth"};
+
+struct TFlavour {
+  const char* Name;
+  TCreateDbfType Type;
+};
+
+class PasswordTest : public ::testing::TestWithParam<TFlavour> {
+ protected:
+  test::EngineSettingsGuard FSettings{1252, 437};
+  test::TempDir FDir;
+};
+
+// Opens the table with password and checks contents and indexes.
+void ExpectReadable(const std::string& path, const std::string& password) {
+  TxbHandler table(path, false, false, password);
+  table.SetUseDeleted(false);
+  EXPECT_EQ(Contents(table), kPeople);
+  ASSERT_EQ(table.OpenProductionIndex(), 0);
+  table.SetOrder("NAME", false);
+  table.SetExactSeek(true);
+  EXPECT_TRUE(table.Seek("SMITHERS"));
+  EXPECT_EQ(CheckAllTags(table), "");
+}
+
+TEST_P(PasswordTest, TableReopensOnlyWithTheRightPassword) {
+  const std::string path = test::MakePeople(FDir.Path(), GetParam().Type);
+  const test::Bytes plain = test::ReadFileBytes(path);
+  {
+    TxbFox table(path, false, true);
+    ASSERT_EQ(table.OpenProductionIndex(), 0);
+    table.SetOrder("CITY", false);
+    table.GoTo(4);
+    table.SetPassword("secret");
+    EXPECT_TRUE(table.Encrypted());
+    EXPECT_EQ(table.RecNo(), 4);
+    EXPECT_EQ(table.OrderName(), "CITY");
+    // Still usable after the change: a write goes under the new key into every index.
+    table.SetText(1, "JONESY");
+    table.WriteRecord(4);
+    EXPECT_EQ(CheckAllTags(table), "");
+    table.SetText(1, "JONES");
+    table.WriteRecord(4);
+  }
+  const test::Bytes encrypted = test::ReadFileBytes(path);
+  EXPECT_EQ(encrypted[15], 1);
+  EXPECT_NE(std::vector<uint8_t>(encrypted.begin() + 32, encrypted.begin() + 64),
+            std::vector<uint8_t>(plain.begin() + 32, plain.begin() + 64));
+  const std::string file = UpperPath(path);
+  try {
+    TxbHandler table(path, false, false);
+    FAIL() << "opened without a password";
+  } catch (const ExbTableEncryption& e) {
+    EXPECT_EQ(std::string(e.what()), "No Password for encrypted file " + file);
+  }
+  try {
+    TxbHandler table(path, false, false, "wrong");
+    FAIL() << "opened with a wrong password";
+  } catch (const ExbTableEncryption& e) {
+    EXPECT_EQ(std::string(e.what()), "Invalid Password for encrypted file " + file);
+  }
+  ExpectReadable(path, "secret");
+
+  {
+    TxbFox table(path, false, true, "secret");
+    ASSERT_EQ(table.OpenProductionIndex(), 0);
+    table.SetPassword("another");
+  }
+  EXPECT_THROW(TxbHandler(path, false, false, "secret"), ExbTableEncryption);
+  ExpectReadable(path, "another");
+
+  {
+    TxbFox table(path, false, true, "another");
+    ASSERT_EQ(table.OpenProductionIndex(), 0);
+    table.SetPassword("");
+    EXPECT_FALSE(table.Encrypted());
+  }
+  EXPECT_EQ(test::ReadFileBytes(path)[15], 0);
+  ExpectReadable(path, "");
+  EXPECT_FALSE(std::filesystem::exists(path + ".orvane-work"));
+}
+
+TEST_P(PasswordTest, NoChangeWritesNothing) {
+  const std::string path = test::MakePeople(FDir.Path(), GetParam().Type);
+  const test::Bytes before = test::ReadFileBytes(path);
+  TxbHandler table(path, false, true);
+  table.SetPassword("");
+  EXPECT_EQ(test::ReadFileBytes(path), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flavours, PasswordTest,
+                         ::testing::Values(TFlavour{"FoxPro2", TCreateDbfType::FoxPro2},
+                                           TFlavour{"dBaseIII", TCreateDbfType::DbaseIII},
+                                           TFlavour{"VisualFoxPro", TCreateDbfType::VFP3}),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+TEST(HandlerRenameTest, TableMemoAndSameNamedIndexesFollow) {
+  test::EngineSettingsGuard settings{1252, 437};
+  test::TempDir dir;
+  const std::string path = test::MakePeople(dir.Path());
+  {
+    TxbHandler table(path, false, true);
+    int collation = 1;
+    table.CreateIndex("PEOPLE.IDX", "X", collation, kIndexAscending, 1, "", "AGE");
+    table.CreateIndex("OTHER.IDX", "X", collation, kIndexAscending, 1, "", "AGE");
+    ASSERT_EQ(table.OpenIndexes("PEOPLE.CDX OTHER.IDX", "NAME"), 0);
+    table.Rename(dir.File("FOLKS.DBF"));
+    EXPECT_EQ(table.FindIndexFile("FOLKS.CDX"), 1);
+    EXPECT_EQ(table.OrderName(), "NAME");
+    test::AppendRow(table, {"EVANS", "FARGO", "44", "after"});
+    EXPECT_EQ(CheckAllTags(table), "");
+  }
+  for (const char* gone : {"PEOPLE.DBF", "PEOPLE.FPT", "PEOPLE.CDX", "PEOPLE.IDX"})
+    EXPECT_FALSE(std::filesystem::exists(dir.File(gone))) << gone;
+  for (const char* there : {"FOLKS.DBF", "FOLKS.FPT", "FOLKS.CDX", "FOLKS.IDX", "OTHER.IDX"})
+    EXPECT_TRUE(std::filesystem::exists(dir.File(there))) << there;
+  TxbHandler table(dir.File("FOLKS.DBF"), false, false);
+  ASSERT_EQ(table.OpenProductionIndex(), 0);
+  EXPECT_EQ(CheckAllTags(table), "");
+  table.GoTo(9);
+  EXPECT_EQ(table.ReadMemoBytes(4), "after");
+}
+
+// "Привет" and "мир" in code page 866 and in code page 1251.
+const std::string kHello866 = "\x8F\xE0\xA8\xA2\xA5\xE2";
+const std::string kHello1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";
+const std::string kWorld866 = "\xAC\xA8\xE0";
+const std::string kWorld1251 = "\xEC\xE8\xF0";
+
+TEST(TableTextConversionTest, CharacterAndMemoFieldsChangeCodePage) {
+  test::EngineSettingsGuard settings{1251, 866};
+  test::TempDir dir;
+  const std::string path = dir.File("RU.DBF");
+  test::MakeTable(path, TCreateDbfType::DbaseIII,
+                  {{"NAME", 'C', 8, 0}, {"AGE", 'N', 3, 0}, {"NOTE", 'M', 10, 0}});
+  {
+    TxbHandler table(path, false, true);
+    table.SetCodePage(866);
+    for (int i = 0; i < 3; ++i) {
+      table.BlankRecord();
+      table.SetRaw(1, kHello866);
+      table.SetRaw(2, std::to_string(i));
+      const std::string memo = kWorld866 + " " + kHello866;
+      table.WriteMemo(3, memo.data(), static_cast<int64_t>(memo.size()));
+      table.AppendRecord();
+    }
+    table.GoTo(2);
+    table.DeleteRecord();
+    EXPECT_TRUE(table.OemText());
+  }
+  EXPECT_EQ(ConvertTableText(path), 1251);
+  {
+    TxbHandler table(path, false, false);
+    EXPECT_EQ(table.CodePage(), 1251);
+    EXPECT_FALSE(table.OemText());
+    EXPECT_EQ(table.Header()[29], 0xC9);
+    for (int r : {1, 3}) {
+      table.GoTo(r);
+      EXPECT_EQ(table.GetDisplay(1), kHello1251);
+      EXPECT_EQ(table.ReadMemoBytes(3), kWorld1251 + " " + kHello1251);
+    }
+    table.GoTo(2);  // deleted records are left as they are
+    EXPECT_EQ(table.GetDisplay(1), kHello866);
+  }
+  EXPECT_EQ(ConvertTableText(path), 866);
+  TxbHandler table(path, false, false);
+  EXPECT_TRUE(table.OemText());
+  table.GoTo(3);
+  EXPECT_EQ(table.GetDisplay(1), kHello866);
+  EXPECT_EQ(table.ReadMemoBytes(3), kWorld866 + " " + kHello866);
+}
+
+}  // namespace
+}  // namespace orvane
