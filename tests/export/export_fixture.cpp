@@ -95,6 +95,41 @@ std::unique_ptr<TMemDataSet> MakeTypedDataSet() {
   return data;
 }
 
+std::vector<std::vector<std::string>> TypedTextRows() {
+  return {
+      {"S", "W", "I", "SI", "WD", "AI", "F", "B", "C", "L", "D", "T", "DT", "M", "WM"},
+      {"Smith", "\xC5\x81\xC3\xB3\x64\xC5\xBA", "42", "-7", "65535", "1", "3.5", "12.5", "1234.50",
+       "1", "31.01.2024", "13:45:10", "31.01.2024 13:45:10", "line1\r\nline2", "wide"},
+      {"", "", "", "", "", "", "", "", "", "", "", "", "", "", ""},
+      {"say \"hi\"", "a,b;c\td", "-1", "", "", "3", "-0.25", "", "0.00", "0", "31.12.1999", "",
+       "01.01.2000", "<b>&amp;</b> > x",
+       "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xE6\x9D\xB1\xE4\xBA\xAC "
+       "\xF0\x9F\x8E\x89"}};
+}
+
+std::vector<std::vector<std::pair<std::string, std::string>>> TypedXmlRows() {
+  const std::vector<std::vector<std::string>> text = TypedTextRows();
+  std::vector<std::vector<std::pair<std::string, std::string>>> rows;
+  for (size_t r = 1; r < text.size(); ++r) {
+    std::vector<std::pair<std::string, std::string>> row;
+    for (size_t c = 0; c < text[0].size(); ++c) row.emplace_back(text[0][c], text[r][c]);
+    rows.push_back(std::move(row));
+  }
+  // Where the XML texts differ from the CSV ones.
+  auto set = [&](size_t r, const char* name, const char* value) {
+    for (auto& [field, current] : rows[r])
+      if (field == name) current = value;
+  };
+  set(0, "L", "TRUE");
+  set(0, "D", "2024-01-31T00:00:00");
+  set(0, "T", "1899-12-30T13:45:10");
+  set(0, "DT", "2024-01-31T13:45:10");
+  set(2, "L", "FALSE");
+  set(2, "D", "1999-12-31T00:00:00");
+  set(2, "DT", "2000-01-01T00:00:00");
+  return rows;
+}
+
 std::unique_ptr<TMemDataSet> MakeNumberedDataSet(int count) {
   auto data = std::make_unique<TMemDataSet>();
   data->FieldDefs().Add("NAME", TFieldType::ftString, 10);

@@ -22,6 +22,12 @@ namespace orvane::test {
 // The values are given as texts in the default engine locale ('.', "dd.MM.yyyy").
 std::unique_ptr<TMemDataSet> MakeTypedDataSet();
 
+// The names and the Text-style values of the typed fixture, row by row (what a CSV reader
+// or an HTML parser should read back).
+std::vector<std::vector<std::string>> TypedTextRows();
+// The Xml-style values of the typed fixture by record: field name -> text ("" = left out).
+std::vector<std::vector<std::pair<std::string, std::string>>> TypedXmlRows();
+
 // NAME string(10) = "r1".."r<count>", QTY integer = 1..count; open, on the first record.
 std::unique_ptr<TMemDataSet> MakeNumberedDataSet(int count);
 

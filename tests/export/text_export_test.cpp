@@ -28,19 +28,6 @@ const std::string kTypedCsv =
     "\"<b>&amp;</b> > x\",\"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, "
     "\xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8E\x89\"\r\n";
 
-// The records of the typed fixture as a CSV reader returns them.
-std::vector<std::vector<std::string>> TypedRows() {
-  return {
-      {"S", "W", "I", "SI", "WD", "AI", "F", "B", "C", "L", "D", "T", "DT", "M", "WM"},
-      {"Smith", "\xC5\x81\xC3\xB3\x64\xC5\xBA", "42", "-7", "65535", "1", "3.5", "12.5", "1234.50",
-       "1", "31.01.2024", "13:45:10", "31.01.2024 13:45:10", "line1\r\nline2", "wide"},
-      {"", "", "", "", "", "", "", "", "", "", "", "", "", "", ""},
-      {"say \"hi\"", "a,b;c\td", "-1", "", "", "3", "-0.25", "", "0.00", "0", "31.12.1999", "",
-       "01.01.2000", "<b>&amp;</b> > x",
-       "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xE6\x9D\xB1\xE4\xBA\xAC "
-       "\xF0\x9F\x8E\x89"}};
-}
-
 const char* kTypedSchema =
     "[typed.csv]\r\nColNameHeader=True\r\nCharacterSet=Unicode\r\nFormat=CSVDelimited\r\n"
     "DecimalSymbol=.\r\nMaxScanRows=64\r\nCol1=S Text Width 10\r\nCol2=W Text Width 8\r\n"
@@ -120,7 +107,7 @@ TEST_F(TextExportTest, PythonReadsEveryDelimiter) {
     options.Settings.Delimiter = delimiter;
     std::string fileName = dir.File("typed.csv");
     ExportToText(data.get(), fileName, delimiter == U'\t', options);
-    ExpectPythonReads(dir, fileName, delimiter, TypedRows());
+    ExpectPythonReads(dir, fileName, delimiter, TypedTextRows());
   }
 }
 
