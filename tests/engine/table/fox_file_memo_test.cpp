@@ -16,6 +16,7 @@
 #include "engine/table/memo_file.h"
 #include "engine/table/table_cipher.h"
 #include "support/dbf_builder.h"
+#include "support/expect_error.h"
 #include "support/temp_dir.h"
 
 namespace orvane {
@@ -56,18 +57,6 @@ std::vector<TFlavour> Flavours() {
           {0x8B, "t.dbt", EmptyDbt4()},
           {0xF5, "t.fpt", EmptyFpt()},
           {0x30, "t.fpt", EmptyFpt()}};
-}
-
-void ExpectError(const std::function<void()>& action, int code, int location,
-                 const std::string& message) {
-  try {
-    action();
-    ADD_FAILURE() << "no error raised; expected: " << message;
-  } catch (const ExbTableError& e) {
-    EXPECT_EQ(e.Code(), code);
-    EXPECT_EQ(e.Location(), location);
-    EXPECT_EQ(std::string(e.what()), message);
-  }
 }
 
 class TxbFoxFileMemoTest : public ::testing::Test {
@@ -175,8 +164,8 @@ TEST_F(TxbFoxFileMemoTest, DamagedMemosNameTableAndFieldAndLeaveTheRecordReadabl
     EXPECT_EQ(t->GetRaw(1), "name    ");
     const std::string message =
         "Memo record is bad in " + UpperPath(FDir.File("t.dbf")) + "->NOTES";
-    ExpectError([&] { t->MemoLength(2); }, 1005, 6199, message);
-    ExpectError([&] { t->ReadMemoBytes(2); }, 1005, 6199, message);
+    test::ExpectEngineError([&] { t->MemoLength(2); }, 1005, 6199, message);
+    test::ExpectEngineError([&] { t->ReadMemoBytes(2); }, 1005, 6199, message);
     EXPECT_EQ(test::ReadFileBytes(FDir.File(flavour.memoName)), before);
     // A new memo replaces the damaged one without touching its blocks (the lone end-of-file
     // byte after an empty dBase III memo file is no block).
@@ -196,14 +185,14 @@ TEST_F(TxbFoxFileMemoTest, MissingMemoFileFailsOnlyTheMemoAccess) {
   EXPECT_TRUE(t->MemoMissing());
   EXPECT_EQ(t->GetRaw(1), "name    ");
   EXPECT_EQ(t->GetDisplay(2), "---MEMO---");
-  ExpectError([&] { t->MemoLength(2); }, 2, 6101,
-              "File not found - " + UpperPath(FDir.File("t.dbt")));
+  test::ExpectEngineError([&] { t->MemoLength(2); }, 2, 6101,
+                          "File not found - " + UpperPath(FDir.File("t.dbt")));
 }
 
 TEST_F(TxbFoxFileMemoTest, WriteMemoRefusesOtherFieldsAndTablesWithoutMemoFile) {
   auto t = Make(Flavours()[0], {"          "});
-  ExpectError([&] { t->WriteMemo(1, "x", 1); }, 1004, 1299,
-              "xBase field is of incorrect type - NAME");
+  test::ExpectEngineError([&] { t->WriteMemo(1, "x", 1); }, 1004, 1299,
+                          "xBase field is of incorrect type - NAME");
   EXPECT_EQ(t->MemoOf(1), nullptr);
   EXPECT_EQ(t->MemoLength(1), 0);
   t.reset();

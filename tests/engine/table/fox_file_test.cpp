@@ -13,6 +13,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/locale.h"
 #include "support/dbf_builder.h"
+#include "support/expect_error.h"
 #include "support/temp_dir.h"
 
 namespace orvane {
@@ -32,19 +33,6 @@ constexpr uint8_t kVfp = 0x30;
 
 std::string Spaces(size_t n) {
   return std::string(n, ' ');
-}
-
-// Runs action and checks that it raises the coded engine error with exactly this message.
-void ExpectEngineError(const std::function<void()>& action, int code, int location,
-                       const std::string& message) {
-  try {
-    action();
-    ADD_FAILURE() << "no error raised; expected: " << message;
-  } catch (const ExbTableError& e) {
-    EXPECT_EQ(e.Code(), code);
-    EXPECT_EQ(e.Location(), location);
-    EXPECT_EQ(std::string(e.what()), message);
-  }
 }
 
 std::string TypeError(const std::string& field) {
@@ -196,7 +184,7 @@ TEST_F(TxbFoxFileTest, SetNumberRefusesTextAndLogicalFields) {
   for (char type : {'C', 'L'}) {
     SCOPED_TRACE(std::string(1, type));
     auto t = OpenField(kDBase3, type, 1, 0, "x");
-    ExpectEngineError([&] { t->SetNumber(1, 1); }, 1004, 1299, TypeError("FLD"));
+    test::ExpectEngineError([&] { t->SetNumber(1, 1); }, 1004, 1299, TypeError("FLD"));
     EXPECT_EQ(t->GetBytes(1), "x");
   }
 }
@@ -305,7 +293,8 @@ TEST_F(TxbFoxFileTest, SetTextParsesWhatAUserTypedByFieldType) {
     auto t = OpenField(kDBase3, c.type, c.length, c.decimals,
                        std::string(static_cast<size_t>(c.length), '#'));
     if (c.errorLocation != 0) {
-      ExpectEngineError([&] { t->SetText(1, c.text); }, 1004, c.errorLocation, TypeError("FLD"));
+      test::ExpectEngineError([&] { t->SetText(1, c.text); }, 1004, c.errorLocation,
+                              TypeError("FLD"));
       EXPECT_EQ(t->GetBytes(1), std::string(static_cast<size_t>(c.length), '#'));
     } else {
       EXPECT_TRUE(t->SetTextByName("fld", c.text));
@@ -339,7 +328,7 @@ TEST_F(TxbFoxFileTest, SetDateWritesDbfTextAndRefusesMinusOne) {
   EXPECT_EQ(t->GetBytes(1), "20240229");
   EXPECT_TRUE(t->SetDateByName("day", 0));
   EXPECT_EQ(t->GetBytes(1), Spaces(8));
-  ExpectEngineError([&] { t->SetDate(1, -1); }, 1004, 1251, TypeError("DAY"));
+  test::ExpectEngineError([&] { t->SetDate(1, -1); }, 1004, 1251, TypeError("DAY"));
   EXPECT_FALSE(t->SetDate(2, 2460370));
   EXPECT_EQ(t->GetBytes(2), "abcdefgh");
   EXPECT_FALSE(t->ChangeFlags()[2]);
@@ -356,7 +345,7 @@ TEST_F(TxbFoxFileTest, SetLogicalWritesOnlyLogicalFields) {
   EXPECT_FALSE(t->GetLogicalByName("ok"));
   EXPECT_TRUE(t->SetLogicalByName("OK", true));
   EXPECT_EQ(t->GetBytes(1), "T");
-  ExpectEngineError([&] { t->SetLogical(2, true); }, 1004, 1299, TypeError("NAME"));
+  test::ExpectEngineError([&] { t->SetLogical(2, true); }, 1004, 1299, TypeError("NAME"));
   EXPECT_EQ(t->GetBytes(2), "q");
 }
 
@@ -420,7 +409,7 @@ TEST_F(TxbFoxFileTest, UnknownFieldNamesRaiseWithTableAndName) {
   };
   for (size_t i = 0; i < calls.size(); ++i) {
     SCOPED_TRACE("call " + std::to_string(i));
-    ExpectEngineError(calls[i], 1003, 1298, message);
+    test::ExpectEngineError(calls[i], 1003, 1298, message);
   }
   EXPECT_EQ(t->GetBytes(1), "abc");
   EXPECT_FALSE(t->RecordChanged());
@@ -451,12 +440,12 @@ TEST_F(TxbFoxFileTest, TypedLookupAcceptsTheNumericSubstitutes) {
     for (char field : c.refused) {
       SCOPED_TRACE(std::string(1, c.requested) + " on " + field);
       const std::string name(1, field);
-      ExpectEngineError([&] { t->FieldByNameTyped(name, c.requested); }, 1004, 1299,
-                        TypeError(name));
+      test::ExpectEngineError([&] { t->FieldByNameTyped(name, c.requested); }, 1004, 1299,
+                              TypeError(name));
     }
   }
   // The detail is the name as requested.
-  ExpectEngineError([&] { t->GetNumberByName("c "); }, 1004, 1299, TypeError("c"));
+  test::ExpectEngineError([&] { t->GetNumberByName("c "); }, 1004, 1299, TypeError("c"));
 }
 
 TEST_F(TxbFoxFileTest, FieldNumbersOutOfRangeReadNothingAndChangeNothing) {

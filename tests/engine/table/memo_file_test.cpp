@@ -19,6 +19,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/errors.h"
 #include "support/child_process.h"
+#include "support/expect_error.h"
 #include "support/temp_dir.h"
 
 namespace orvane {
@@ -60,18 +61,6 @@ std::string Text(size_t n, char fill = 'a') {
   std::string s(n, fill);
   for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(fill + i % 23);
   return s;
-}
-
-void ExpectMemoError(const std::function<void()>& action, int code, int location,
-                     const std::string& message) {
-  try {
-    action();
-    ADD_FAILURE() << "no error raised; expected: " << message;
-  } catch (const ExbTableError& e) {
-    EXPECT_EQ(e.Code(), code);
-    EXPECT_EQ(e.Location(), location);
-    EXPECT_EQ(std::string(e.what()), message);
-  }
 }
 
 class TxbMemoTest : public ::testing::Test {
@@ -283,8 +272,8 @@ TEST_F(TxbMemoTest, DBase4DamagedBlockHeaderRaisesAndIsNeverFreed) {
   memo = Open(kDBase4, file);
   const std::string message =
       "xBase memo record has format error - " + UpperPath(MemoPath(kDBase4));
-  ExpectMemoError([&] { memo->MemoLength(a); }, 1005, 6199, message);
-  ExpectMemoError(
+  test::ExpectEngineError([&] { memo->MemoLength(a); }, 1005, 6199, message);
+  test::ExpectEngineError(
       [&] {
         int64_t size = 10;
         char buffer[10];
@@ -405,8 +394,9 @@ TEST_F(TxbMemoTest, PointersOutsideTheFileAndImpossibleLengthsAreDamage) {
     const Bytes before = FileBytes(c.version);
     int64_t length = -1;
     EXPECT_FALSE(memo->ProbeLength(c.block, length));
-    ExpectMemoError([&] { memo->MemoLength(c.block); }, 1005, 6199,
-                    "xBase memo record has format error - " + UpperPath(MemoPath(c.version)));
+    test::ExpectEngineError(
+        [&] { memo->MemoLength(c.block); }, 1005, 6199,
+        "xBase memo record has format error - " + UpperPath(MemoPath(c.version)));
     EXPECT_EQ(FileBytes(c.version), before) << "reading writes nothing";
   }
 }
@@ -484,8 +474,8 @@ TEST_F(TxbMemoTest, WriteUnderAForeignLockFailsAndWritesNothing) {
   other.Open();
   ASSERT_TRUE(other.LockRegion(0xEFFFFFFF, 1));
   const Bytes before = FileBytes(kDBase4);
-  ExpectMemoError([&] { Write(*memo, "after", a); }, 33, 1112,
-                  "Record locked by another user - " + UpperPath(MemoPath(kDBase4)));
+  test::ExpectEngineError([&] { Write(*memo, "after", a); }, 33, 1112,
+                          "Record locked by another user - " + UpperPath(MemoPath(kDBase4)));
   EXPECT_EQ(FileBytes(kDBase4), before);
   EXPECT_EQ(memo->LockCount(), 0);
   ASSERT_TRUE(other.Unlock());
@@ -506,8 +496,8 @@ TEST_F(TxbMemoTest, ExclusiveMemoWritesWithoutOsLocks) {
 // -------------------------------------------------------------------------
 
 TEST_F(TxbMemoTest, MissingMemoFileRaisesFileNotFoundAt6101) {
-  ExpectMemoError([&] { Reopen(kFoxPro); }, 2, 6101,
-                  "File not found - " + UpperPath(FDir.File("t.fpt")));
+  test::ExpectEngineError([&] { Reopen(kFoxPro); }, 2, 6101,
+                          "File not found - " + UpperPath(FDir.File("t.fpt")));
   EXPECT_EQ(TxbMemo::Create(nullptr, 0x03, false, true, "", FDir.File("t.dbf")), nullptr);
 }
 

@@ -16,24 +16,13 @@
 #include "engine/table/memo_file.h"
 #include "engine/table/table_cipher.h"
 #include "support/dbf_builder.h"
+#include "support/expect_error.h"
 #include "support/temp_dir.h"
 
 namespace orvane {
 namespace {
 
 using test::Bytes;
-
-void ExpectError(const std::function<void()>& action, int code, int location,
-                 const std::string& message) {
-  try {
-    action();
-    ADD_FAILURE() << "no error raised; expected: " << message;
-  } catch (const ExbTableError& e) {
-    EXPECT_EQ(e.Code(), code);
-    EXPECT_EQ(e.Location(), location);
-    EXPECT_EQ(std::string(e.what()), message);
-  }
-}
 
 class TxbDbfBuildTest : public ::testing::Test {
  protected:
@@ -244,10 +233,10 @@ TEST_F(TxbDbfBuildTest, RenamedFieldsAreWrittenBackLeavingOtherBytes) {
     EXPECT_EQ(t.FieldName(1), "newer_name");
     EXPECT_EQ(t.FieldNoByName("NEWER_NAME"), 1);
     WriteFieldDefinitions(t);
-    ExpectError([&] { RenameField(t, 3, "x"); }, 10000, 1299,
-                " RenameField() : incorrect parameter.");
-    ExpectError([&] { RenameField(t, 1, ""); }, 10000, 1299,
-                " RenameField() : incorrect parameter.");
+    test::ExpectEngineError([&] { RenameField(t, 3, "x"); }, 10000, 1299,
+                            " RenameField() : incorrect parameter.");
+    test::ExpectEngineError([&] { RenameField(t, 1, ""); }, 10000, 1299,
+                            " RenameField() : incorrect parameter.");
   }
   Bytes after = FileBytes("r.dbf");
   EXPECT_EQ(std::string(after.begin() + 32, after.begin() + 43), std::string("newer_name\0", 11));
@@ -282,8 +271,8 @@ TEST_F(TxbDbfBuildTest, FieldDefinitionsOfLevel7TablesAreRefused) {
   spec.Fields = {{"A", 'C', 3, 0}};
   test::WriteDbf(Path("seven.dbf"), spec);
   TxbFoxFile t(Path("seven.dbf"), false, true);
-  ExpectError([&] { WriteFieldDefinitions(t); }, 10000, 1299,
-              " WriteFieldDefinitions() : Visual dBase not supported.");
+  test::ExpectEngineError([&] { WriteFieldDefinitions(t); }, 10000, 1299,
+                          " WriteFieldDefinitions() : Visual dBase not supported.");
 }
 
 }  // namespace

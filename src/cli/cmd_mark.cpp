@@ -1,0 +1,61 @@
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/field_assign.h"
+
+namespace orvane::cli {
+
+const char* const kDeleteHelp =
+    "Usage: orvanedbf-cli delete TABLE --recno N\n"
+    "\n"
+    "Marks record N as deleted. The table is opened\n"
+    "exclusively unless --shared is given; a shared table's record is locked meanwhile.\n";
+
+const char* const kRecallHelp =
+    "Usage: orvanedbf-cli recall TABLE --recno N\n"
+    "\n"
+    "Removes the deletion mark of record N. The table is opened\n"
+    "exclusively unless --shared is given; a shared table's record is locked meanwhile.\n";
+
+namespace {
+
+// delete and recall: set or clear the deletion mark of one record under its record lock.
+int RunMark(const TGlobalOptions& options, TArgs& args, bool deleting) {
+  const std::string command = args.Command();
+  std::string table;
+  int recNo = 0;
+  while (!args.Done()) {
+    std::string a = args.Next();
+    if (a == "--recno")
+      recNo = args.IntValue(a, 1);
+    else if (!a.empty() && a[0] == '-')
+      throw EUsage(command + ": unknown option " + a);
+    else if (table.empty())
+      table = a;
+    else
+      throw EUsage(command + ": only one TABLE may be given");
+  }
+  if (table.empty()) throw EUsage(command + ": TABLE is missing");
+  if (recNo == 0) throw EUsage(command + ": --recno is missing");
+  auto t = OpenTable(options, table, true);
+  GoToRecord(*t, recNo);
+  TRecordLock lock(*t);
+  t->GoTo(recNo);  // read again under the lock
+  if (deleting)
+    t->DeleteRecord();
+  else
+    t->RecallRecord();
+  return 0;
+}
+
+}  // namespace
+
+int RunDelete(const TGlobalOptions& options, TArgs& args) {
+  return RunMark(options, args, true);
+}
+
+int RunRecall(const TGlobalOptions& options, TArgs& args) {
+  return RunMark(options, args, false);
+}
+
+}  // namespace orvane::cli
