@@ -195,12 +195,13 @@ uint32_t TxbSort::NewNode() {
   return ++FNodeCount;
 }
 
-uint32_t TxbSort::AppendTail(const uint8_t* s, int from, int length, uint32_t next,
-                             uint8_t endMark) {
+uint32_t TxbSort::AppendTail(const uint8_t* s, int from, int length, uint32_t next, uint8_t endMark,
+                             uint32_t* listHead) {
   const uint32_t first = NewNode();
   uint32_t current = first;
   Node(first).Byte = s[from];
   Node(first).Next = next;
+  FPath.push_back({listHead, first, from});
   int pos = from + 1;
   // Only the last node of a sibling list may hold further bytes in its Next field.
   if (next == 0) {
@@ -212,6 +213,7 @@ uint32_t TxbSort::AppendTail(const uint8_t* s, int from, int length, uint32_t ne
   while (pos < length) {
     const uint32_t child = NewNode();
     Node(current).Child = child;
+    FPath.push_back({&Node(current).Child, child, pos});
     TxbNode& node = Node(child);
     node.Byte = s[pos++];
     const int count = std::min(4, length - pos);
@@ -246,11 +248,29 @@ void TxbSort::Unpack(TxbNode& node) {
 }
 
 void TxbSort::Insert(const uint8_t* s, int length, uint8_t endMark) {
+  int prefix = 0;
+  if (FPreviousLength == length)
+    while (prefix < length && s[prefix] == FPrevious[static_cast<size_t>(prefix)]) ++prefix;
+  FPrevious.assign(s, s + length);
+  FPreviousLength = length;
+  size_t keep = 0;
+  while (keep < FPath.size() && FPath[keep].Start <= prefix) ++keep;
   uint32_t* ref = &FRoot.Child;
+  uint32_t hint = 0;
   int i = 0;
+  if (keep > 0) {
+    const TxbPathStep step = FPath[keep - 1];
+    ref = step.ListHead;
+    i = step.Start;
+    hint = step.Node;
+  }
+  FPath.resize(keep > 0 ? keep - 1 : 0);
   while (i < length) {
     uint32_t* link = ref;
     uint32_t id = *ref;
+    // The previous key's node of this list: the new byte is at or after it.
+    if (hint != 0 && !Before(s[i], Node(hint).Byte, i)) id = hint;
+    hint = 0;
     while (id != 0) {
       TxbNode& node = Node(id);
       if (node.Byte == s[i] || Before(s[i], node.Byte, i)) break;
@@ -259,10 +279,11 @@ void TxbSort::Insert(const uint8_t* s, int length, uint8_t endMark) {
       id = node.Next;
     }
     if (id == 0 || Node(id).Byte != s[i]) {
-      *link = AppendTail(s, i, length, id, endMark);
+      *link = AppendTail(s, i, length, id, endMark, ref);
       return;
     }
     TxbNode& node = Node(id);
+    FPath.push_back({ref, id, i});
     const int packed = node.Flags & 7;
     int j = 0;
     while (j < packed && i + 1 + j < length && PackedByte(node.Next, j) == s[i + 1 + j]) ++j;
@@ -273,7 +294,7 @@ void TxbSort::Insert(const uint8_t* s, int length, uint8_t endMark) {
     i += 1 + j;
     ref = &node.Child;
     if (*ref == 0 && i < length) {
-      *ref = AppendTail(s, i, length, 0, endMark);
+      *ref = AppendTail(s, i, length, 0, endMark, ref);
       return;
     }
   }
@@ -316,6 +337,8 @@ void TxbSort::WriteRun() {
   FRuns.push_back(std::move(run));
   FRoot = TxbNode{};
   FNodeCount = 0;
+  FPath.clear();
+  FPreviousLength = 0;
 }
 
 int TxbSort::CompareStrings(const uint8_t* a, int aLength, const uint8_t* b, int bLength) const {

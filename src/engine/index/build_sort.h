@@ -112,11 +112,22 @@ class TxbSort {
     uint8_t Byte;
   };
 
+  // A node of the last insertion's path: the node holding byte Start of that key, found in the
+  // sibling list that *ListHead starts. Keys arrive in table order, which is often key order;
+  // the next insertion resumes where its bytes leave the previous key's path, and scans that
+  // sibling list from the previous key's node instead of from its head.
+  struct TxbPathStep {
+    uint32_t* ListHead;
+    uint32_t Node;
+    int Start;
+  };
+
   int Encode(const TxbVariant& cell, uint32_t recNo, uint8_t* out, uint8_t& endMark);
   void Decode(const uint8_t* bytes, int length, uint8_t endMark, TxbVariant& cell,
               uint32_t& recNo) const;
   void Insert(const uint8_t* s, int length, uint8_t endMark);
-  uint32_t AppendTail(const uint8_t* s, int from, int length, uint32_t next, uint8_t endMark);
+  uint32_t AppendTail(const uint8_t* s, int from, int length, uint32_t next, uint8_t endMark,
+                      uint32_t* listHead);
   void Unpack(TxbNode& node);
   void SplitPacked(TxbNode& node, int keep);
   uint32_t NewNode();
@@ -147,6 +158,9 @@ class TxbSort {
   std::vector<uint8_t> FScratch;
   std::vector<uint8_t> FLastKey;  // sort string without record number of the last key returned
   bool FHaveLast = false;
+  std::vector<TxbPathStep> FPath;
+  std::vector<uint8_t> FPrevious;  // the last key inserted
+  int FPreviousLength = 0;
 };
 
 }  // namespace orvane

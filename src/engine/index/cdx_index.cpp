@@ -281,6 +281,7 @@ void TxbCDXFile::Reindex() {
                            !tag.Reversed(), tag.Collation()});
   }
   TxbWholeFileLock lock(*FFile);
+  InvalidateCache();
   FTags.clear();
   FDirectory.reset();
   FHeaderErrors = false;

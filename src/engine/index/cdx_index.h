@@ -106,7 +106,6 @@ class TxbCDXTag : public TxbIndexTag {
   void SetRootPage(uint32_t offset) { FRootPage = offset; }
 
  private:
-  void EntriesFromPage(const std::vector<TxbCdxEntry>& decoded, TxbIndexKey& page);
   void SetTypeFromKey(const TxbIndexKeyData& key);
   void WriteLeaf(TxbIndexKey& page);
   void WriteInterior(TxbIndexKey& page);
@@ -121,7 +120,6 @@ class TxbCDXTag : public TxbIndexTag {
   uint8_t FCollationName[8] = {};
   uint8_t FOptions = kCdxOptionCompact;
   uint32_t FChangeCounter = 0;
-  std::vector<TxbCdxEntry> FDecoded;
   std::vector<TxbCdxEntry> FEncodeEntries;
 };
 

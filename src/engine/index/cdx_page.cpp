@@ -100,19 +100,22 @@ TxbCdxLeafSizing CdxStoredSizing(const uint8_t* page) {
 }
 
 int CdxDecodeLeaf(const uint8_t* page, const TxbCdxKeyForm& form, const std::string& where,
-                  uint32_t pageOffset, std::vector<TxbCdxEntry>& entries) {
+                  uint32_t pageOffset, TxbCdxKeySink& sink) {
   const TxbCdxPageHeader header = CdxReadPageHeader(page);
   const TxbCdxLeafSizing s = CdxStoredSizing(page);
   const int count = header.KeyCount;
   const int k = form.KeyLength;
-  entries.resize(static_cast<size_t>(count));
-  if (count == 0) return 0;
+  if (count == 0) {
+    sink.Count(0);
+    return 0;
+  }
   if (s.Bytes < 1 || s.Bytes > 8 || s.DupBits > 8 || s.TrailBits > 8 ||
       s.DupBits + s.TrailBits > 16 || s.RecNoBits > 32 ||
       s.RecNoBits + s.DupBits + s.TrailBits > 8 * s.Bytes)
     RaiseIndexDamaged(where, pageOffset, "impossible descriptor sizing");
   if (count * s.Bytes > kCdxLeafArea)
     RaiseIndexDamaged(where, pageOffset, "impossible key count " + std::to_string(count));
+  sink.Count(count);
   const int top = 8 * s.Bytes;
   const uint8_t pad = PadByte(form);
   uint8_t buffer[256];
@@ -135,34 +138,61 @@ int CdxDecodeLeaf(const uint8_t* page, const TxbCdxKeyForm& form, const std::str
     const int cut = k - trail;
     std::memset(buffer + cut, pad, static_cast<size_t>(k - cut));
     if (form.General) RestoreGeneral(buffer, cut);
-    TxbCdxEntry& e = entries[static_cast<size_t>(i)];
     // Writers differ in whether trailing blanks (text) or zero bytes (other keys) are counted
     // as trailing; the key read is the same either way.
-    e.Length = TrimmedLength(buffer, cut, pad);
-    std::memcpy(e.Key, buffer, static_cast<size_t>(e.Length));
-    e.RecNo = recNo;
-    e.Child = recNo;
+    sink.Key(i, buffer, TrimmedLength(buffer, cut, pad), recNo, recNo);
   }
   return descriptorEnd - kLeafKeyArea + (kCdxPageSize - keyEnd);
 }
 
 void CdxDecodeInterior(const uint8_t* page, const TxbCdxKeyForm& form, const std::string& where,
-                       uint32_t pageOffset, std::vector<TxbCdxEntry>& entries) {
+                       uint32_t pageOffset, TxbCdxKeySink& sink) {
   const TxbCdxPageHeader header = CdxReadPageHeader(page);
   const int count = header.KeyCount;
   const int k = form.KeyLength;
   if (count > CdxInteriorCapacity(k))
     RaiseIndexDamaged(where, pageOffset, "impossible key count " + std::to_string(count));
-  entries.resize(static_cast<size_t>(count));
+  sink.Count(count);
+  uint8_t key[256];
   for (int i = 0; i < count; ++i) {
     const uint8_t* p = page + kInteriorStart + i * (k + 8);
-    TxbCdxEntry& e = entries[static_cast<size_t>(i)];
-    std::memcpy(e.Key, p, static_cast<size_t>(k));
-    e.Length = TrimmedLength(e.Key, k, PadByte(form));
-    if (form.General) RestoreGeneral(e.Key, e.Length);
-    e.RecNo = GetBE32(p + k);
-    e.Child = GetBE32(p + k + 4);
+    const int length = TrimmedLength(p, k, PadByte(form));
+    std::memcpy(key, p, static_cast<size_t>(length));
+    if (form.General) RestoreGeneral(key, length);
+    sink.Key(i, key, length, GetBE32(p + k), GetBE32(p + k + 4));
   }
+}
+
+namespace {
+
+class TxbVectorSink : public TxbCdxKeySink {
+ public:
+  explicit TxbVectorSink(std::vector<TxbCdxEntry>& entries) : FEntries(entries) {}
+  void Count(int count) override { FEntries.resize(static_cast<size_t>(count)); }
+  void Key(int index, const uint8_t* key, int length, uint32_t recNo, uint32_t child) override {
+    TxbCdxEntry& e = FEntries[static_cast<size_t>(index)];
+    e.Length = length;
+    std::memcpy(e.Key, key, static_cast<size_t>(length));
+    e.RecNo = recNo;
+    e.Child = child;
+  }
+
+ private:
+  std::vector<TxbCdxEntry>& FEntries;
+};
+
+}  // namespace
+
+int CdxDecodeLeaf(const uint8_t* page, const TxbCdxKeyForm& form, const std::string& where,
+                  uint32_t pageOffset, std::vector<TxbCdxEntry>& entries) {
+  TxbVectorSink sink(entries);
+  return CdxDecodeLeaf(page, form, where, pageOffset, sink);
+}
+
+void CdxDecodeInterior(const uint8_t* page, const TxbCdxKeyForm& form, const std::string& where,
+                       uint32_t pageOffset, std::vector<TxbCdxEntry>& entries) {
+  TxbVectorSink sink(entries);
+  CdxDecodeInterior(page, form, where, pageOffset, sink);
 }
 
 int CdxLeafBytes(const std::vector<const TxbCdxEntry*>& entries, size_t from, size_t to,

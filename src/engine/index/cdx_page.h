@@ -93,8 +93,20 @@ struct TxbCdxKeyForm {
   bool General = false;  // GENERAL collation weights (see above)
 };
 
-// Decoding; `where` names the file for error messages. The entries vector is resized.
-// CdxDecodeLeaf answers the bytes of the key area in use (descriptors and stored key bytes).
+// Receives the keys of a page as they are decoded (Count first, then every key in order).
+class TxbCdxKeySink {
+ public:
+  virtual ~TxbCdxKeySink() = default;
+  virtual void Count(int count) = 0;
+  virtual void Key(int index, const uint8_t* key, int length, uint32_t recNo, uint32_t child) = 0;
+};
+
+// Decoding; `where` names the file for error messages. CdxDecodeLeaf answers the bytes of the
+// key area in use (descriptors and stored key bytes). The vector forms resize the vector.
+int CdxDecodeLeaf(const uint8_t* page, const TxbCdxKeyForm& form, const std::string& where,
+                  uint32_t pageOffset, TxbCdxKeySink& sink);
+void CdxDecodeInterior(const uint8_t* page, const TxbCdxKeyForm& form, const std::string& where,
+                       uint32_t pageOffset, TxbCdxKeySink& sink);
 int CdxDecodeLeaf(const uint8_t* page, const TxbCdxKeyForm& form, const std::string& where,
                   uint32_t pageOffset, std::vector<TxbCdxEntry>& entries);
 void CdxDecodeInterior(const uint8_t* page, const TxbCdxKeyForm& form, const std::string& where,

@@ -254,29 +254,40 @@ void TxbCDXTag::WriteHeader() {
 // ---------------------------------------------------------------------------------------------
 // Pages
 
-void TxbCDXTag::EntriesFromPage(const std::vector<TxbCdxEntry>& decoded, TxbIndexKey& page) {
-  const bool text = FKeyType == 'C';
-  const bool leaf = page.IsLeaf();
-  page.Entries.resize(decoded.size());
-  for (size_t i = 0; i < decoded.size(); ++i) {
-    const TxbCdxEntry& e = decoded[i];
-    TxbIndexKeyData& entry = page.Entries[i];
-    if (text)
+namespace {
+
+// Decodes keys straight into the entries of a page object (text keys as text, others raw).
+class TxbPageSink : public TxbCdxKeySink {
+ public:
+  TxbPageSink(TxbIndexKey& page, bool text, bool leaf) : FPage(page), FText(text), FLeaf(leaf) {}
+  void Count(int count) override { FPage.Entries.resize(static_cast<size_t>(count)); }
+  void Key(int index, const uint8_t* key, int length, uint32_t recNo, uint32_t child) override {
+    TxbIndexKeyData& entry = FPage.Entries[static_cast<size_t>(index)];
+    if (FText)
       entry.SetText(
-          std::string_view(reinterpret_cast<const char*>(e.Key), static_cast<size_t>(e.Length)));
+          std::string_view(reinterpret_cast<const char*>(key), static_cast<size_t>(length)));
     else
-      entry.SetRaw(e.Key, e.Length);
-    entry.RecNo = static_cast<int32_t>(e.RecNo);
-    entry.Link = leaf ? e.RecNo : e.Child;
+      entry.SetRaw(key, length);
+    entry.RecNo = static_cast<int32_t>(recNo);
+    entry.Link = FLeaf ? recNo : child;
+    if (!FLeaf) Children.push_back(child);
   }
-}
+  std::vector<uint32_t> Children;
+
+ private:
+  TxbIndexKey& FPage;
+  bool FText;
+  bool FLeaf;
+};
+
+}  // namespace
 
 void TxbCDXTag::ReadPage(uint32_t pageOffset, TxbIndexKey& page) {
   uint8_t buffer[kCdxPageSize];
   const std::string& where = FCdxFile.FileName();
-  if (!FCdxFile.ReadBlock(pageOffset, buffer, kCdxPageSize))
-    RaiseIndexDamaged(where, pageOffset, "the page cannot be read");
-  const TxbCdxPageHeader header = CdxReadPageHeader(buffer);
+  const uint8_t* bytes = FCdxFile.ReadBlockView(pageOffset, buffer);
+  if (bytes == nullptr) RaiseIndexDamaged(where, pageOffset, "the page cannot be read");
+  const TxbCdxPageHeader header = CdxReadPageHeader(bytes);
   // Bit 4 appears on root leaves Visual FoxPro writes into database containers; only bits 1
   // (root) and 2 (leaf) mean something here.
   if (header.Attributes > 7)
@@ -284,19 +295,18 @@ void TxbCDXTag::ReadPage(uint32_t pageOffset, TxbIndexKey& page) {
                       "unknown page attributes " + std::to_string(header.Attributes));
   page.Left = header.Left;
   page.Right = header.Right;
+  page.NodeType = header.IsLeaf() ? kLeafNode : kInteriorNode;
+  TxbPageSink sink(page, FKeyType == 'C', header.IsLeaf());
   if (header.IsLeaf()) {
-    page.NodeType = kLeafNode;
-    CdxDecodeLeaf(buffer, KeyForm(), where, pageOffset, FDecoded);
-  } else {
-    page.NodeType = kInteriorNode;
-    CdxDecodeInterior(buffer, KeyForm(), where, pageOffset, FDecoded);
-    if (FDecoded.empty()) RaiseIndexDamaged(where, pageOffset, "an interior page without keys");
-    for (const TxbCdxEntry& e : FDecoded)
-      if (!ValidPageOffset(e.Child))
-        RaiseIndexDamaged(where, pageOffset,
-                          "child page " + std::to_string(e.Child) + " is not a page of the file");
+    CdxDecodeLeaf(bytes, KeyForm(), where, pageOffset, sink);
+    return;
   }
-  EntriesFromPage(FDecoded, page);
+  CdxDecodeInterior(bytes, KeyForm(), where, pageOffset, sink);
+  if (page.Entries.empty()) RaiseIndexDamaged(where, pageOffset, "an interior page without keys");
+  for (uint32_t child : sink.Children)
+    if (!ValidPageOffset(child))
+      RaiseIndexDamaged(where, pageOffset,
+                        "child page " + std::to_string(child) + " is not a page of the file");
 }
 
 void TxbCDXTag::RelinkRight(uint32_t pageOffset, uint32_t newRight) {

@@ -17,6 +17,8 @@ namespace orvane {
 namespace {
 
 constexpr int kCipherBlock = 512;
+constexpr size_t kMinCacheBlocks = 256;
+constexpr size_t kMaxCacheBlocks = 65536;
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -84,10 +86,26 @@ void TxbIndexFile::ResetAllocation() {
   FNextFreePage = -1;
 }
 
-bool TxbIndexFile::ReadBlock(uint32_t offset, uint8_t* buffer, int count) {
-  if (FFile == nullptr || count <= 0) return false;
-  const int64_t done = FFile->ReadAt(offset, buffer, count);
-  if (done != count) return false;
+bool TxbIndexFile::CacheUsable(uint32_t offset, int count) {
+  if (FFile == nullptr || FFile->Shared() || count != kCipherBlock || offset % kCipherBlock != 0)
+    return false;
+  // The cache grows (and starts empty again) with the highest block used, so that a whole
+  // index of up to 32 MB stays in memory.
+  const size_t block = offset / kCipherBlock;
+  if (block >= FCache.size() && FCache.size() < kMaxCacheBlocks) {
+    size_t slots = std::max<size_t>(FCache.size(), kMinCacheBlocks);
+    while (slots <= block && slots < kMaxCacheBlocks) slots *= 2;
+    FCache.assign(slots, TxbCachedBlock());
+  }
+  return true;
+}
+
+void TxbIndexFile::InvalidateCache() {
+  FCache.clear();
+}
+
+bool TxbIndexFile::ReadRaw(uint32_t offset, uint8_t* buffer, int count) {
+  if (FFile->ReadAt(offset, buffer, count) != count) return false;
   if (!FReadKey.empty())
     for (int at = 0; at < count; at += kCipherBlock)
       Crypt(FReadKey, buffer + at, buffer + at,
@@ -95,8 +113,40 @@ bool TxbIndexFile::ReadBlock(uint32_t offset, uint8_t* buffer, int count) {
   return true;
 }
 
+bool TxbIndexFile::ReadBlock(uint32_t offset, uint8_t* buffer, int count) {
+  if (FFile == nullptr || count <= 0) return false;
+  if (!CacheUsable(offset, count)) return ReadRaw(offset, buffer, count);
+  const uint8_t* bytes = ReadBlockView(offset, buffer);
+  if (bytes == nullptr) return false;
+  if (bytes != buffer) std::memcpy(buffer, bytes, kCipherBlock);
+  return true;
+}
+
+const uint8_t* TxbIndexFile::ReadBlockView(uint32_t offset, uint8_t* buffer) {
+  if (FFile == nullptr) return nullptr;
+  if (!CacheUsable(offset, kCipherBlock))
+    return ReadRaw(offset, buffer, kCipherBlock) ? buffer : nullptr;
+  TxbCachedBlock& slot = FCache[(offset / kCipherBlock) % FCache.size()];
+  if (slot.Offset == offset) return slot.Bytes;
+  slot.Offset = 1;
+  if (!ReadRaw(offset, slot.Bytes, kCipherBlock)) return nullptr;
+  slot.Offset = offset;
+  return slot.Bytes;
+}
+
 void TxbIndexFile::WriteBlock(uint32_t offset, const uint8_t* buffer, int count) {
   if (FFile == nullptr || count <= 0) return;
+  if (CacheUsable(offset, count)) {
+    TxbCachedBlock& slot = FCache[(offset / kCipherBlock) % FCache.size()];
+    std::memcpy(slot.Bytes, buffer, kCipherBlock);
+    slot.Offset = offset;
+  } else if (!FCache.empty()) {
+    const int64_t end = static_cast<int64_t>(offset) + count;
+    for (int64_t at = offset / kCipherBlock * kCipherBlock; at < end; at += kCipherBlock) {
+      TxbCachedBlock& slot = FCache[static_cast<size_t>(at / kCipherBlock) % FCache.size()];
+      if (slot.Offset == at) slot.Offset = 1;
+    }
+  }
   if (FWriteKey.empty()) {
     FFile->WriteAt(offset, buffer, count);
     return;
@@ -157,6 +207,7 @@ void TxbIndexFile::SetLockScheme(uint8_t scheme) {
 
 void TxbIndexFile::Recrypt(const std::string& oldKey, const std::string& newKey) {
   if (FFile == nullptr) return;
+  InvalidateCache();
   const int64_t size = FFile->GetFileSize();
   uint8_t block[kCipherBlock];
   for (int64_t at = 0; at + kCipherBlock <= size; at += kCipherBlock) {

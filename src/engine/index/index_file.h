@@ -10,6 +10,11 @@
 // table is encrypted, each 512-byte block (the last may be shorter) is decrypted after reading
 // and encrypted on a copy before writing with the table's cipher (SetCipherKeys).
 //
+// Block cache: while the file is open exclusively no other program can change it, and whole
+// 512-byte blocks read or written are kept (direct-mapped, growing with the file up to 32 MB)
+// so that seeks need no system call. A shared file is read anew every time, so that other programs'
+// changes are seen.
+//
 // Locking: Lock takes the index-file lock of the lock scheme, retrying every 50 ms for up to
 // 100 attempts, then raises "Error <code> in Lock of <file>". A file opened exclusively needs
 // no lock.
@@ -64,6 +69,9 @@ class TxbIndexFile {
   // True when count bytes were read (decrypted when the table is encrypted).
   virtual bool ReadBlock(uint32_t offset, uint8_t* buffer, int count);
   virtual void WriteBlock(uint32_t offset, const uint8_t* buffer, int count);
+  // One 512-byte block, read as ReadBlock does: a view of the cached copy when the cache holds
+  // it, else read into buffer (512 bytes). nullptr when the block cannot be read whole.
+  const uint8_t* ReadBlockView(uint32_t offset, uint8_t* buffer);
   // Empties the file and builds every tag again from its definition.
   virtual void Reindex();
   // Renames the file, keeping its extension.
@@ -93,6 +101,8 @@ class TxbIndexFile {
 
   // Lock retries (tests shorten them).
   void SetLockRetry(int attempts, int intervalMs);
+  // Forgets every cached block (after the file was truncated or rewritten behind ReadBlock).
+  void InvalidateCache();
 
   const std::string& FileName() const { return FFileName; }
   TxbFile* File() const { return FFile.get(); }
@@ -135,6 +145,13 @@ class TxbIndexFile {
   int FLockAttempts = 100;
   int FLockIntervalMs = 50;
   std::vector<uint8_t> FCipherBuffer;
+  struct TxbCachedBlock {
+    uint32_t Offset = 1;  // never a block offset: empty slot
+    uint8_t Bytes[512];
+  };
+  std::vector<TxbCachedBlock> FCache;
+  bool CacheUsable(uint32_t offset, int count);
+  bool ReadRaw(uint32_t offset, uint8_t* buffer, int count);
 };
 
 // The expression scope of a table as index keys need it: the table's fields and functions, and

@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/variant.h"
@@ -32,9 +33,15 @@ inline constexpr uint32_t kNoSibling = 0xFFFFFFFF;
 class TxbIndexKeyData : public TxbVariant {
  public:
   explicit TxbIndexKeyData(int32_t capacity = 0) : TxbVariant(capacity) {}
-  // Copies value, RecNo and Link.
+  // Copies value, RecNo and Link (keeping this cell's buffer when it is large enough).
   void AssignKey(const TxbIndexKeyData& other) {
-    TxbVariant::operator=(other);
+    if (other.Kind() == TxbVariantKind::Text && !other.IsEmpty())
+      SetText(std::string_view(reinterpret_cast<const char*>(other.Data()),
+                               static_cast<size_t>(other.Length())));
+    else if (other.Kind() == TxbVariantKind::Raw && !other.IsEmpty())
+      SetRaw(other.Data(), other.Length());
+    else
+      TxbVariant::operator=(other);
     RecNo = other.RecNo;
     Link = other.Link;
   }

@@ -81,9 +81,39 @@ std::unique_ptr<TxbIndexKey> TxbIndexTag::LoadPage(uint32_t offset, TxbIndexKey*
     RaiseIndexDamaged(FIndexFile.FileName(), kCdxNoPage,
                       "tag " + FTagName + " refers to page " + std::to_string(offset) +
                           ", which is not a page of the file");
-  auto page = std::make_unique<TxbIndexKey>(*this, offset, parent);
+  std::unique_ptr<TxbIndexKey> page;
+  if (FPagePool.empty()) {
+    page = std::make_unique<TxbIndexKey>(*this, offset, parent);
+  } else {
+    page = std::move(FPagePool.back());
+    FPagePool.pop_back();
+    page->PageOffset = offset;
+    page->Parent = parent;
+  }
   ReadPage(offset, *page);
   return page;
+}
+
+void TxbIndexTag::RecycleTree(std::unique_ptr<TxbIndexKey> page) {
+  constexpr size_t kPoolSize = 2 * kMaxTreeDepth;
+  // The deepest page goes in first, so that the next path takes each level's object back and
+  // its entries find buffers of the sizes they had.
+  std::vector<std::unique_ptr<TxbIndexKey>> chain;
+  while (page != nullptr) {
+    std::unique_ptr<TxbIndexKey> child = std::move(page->Child);
+    chain.push_back(std::move(page));
+    page = std::move(child);
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    TxbIndexKey& p = **it;
+    p.Parent = nullptr;
+    p.NodeType = kLeafNode;
+    p.Position = -1;
+    p.Dirty = false;
+    p.AtFirst = p.AtLast = false;
+    p.Left = p.Right = kNoSibling;
+    if (FPagePool.size() < kPoolSize) FPagePool.push_back(std::move(*it));
+  }
 }
 
 TxbIndexKey* TxbIndexTag::ChildFor(TxbIndexKey& page, uint32_t offset) {
@@ -92,7 +122,7 @@ TxbIndexKey* TxbIndexTag::ChildFor(TxbIndexKey& page, uint32_t offset) {
     // A path that is navigated holds no unwritten pages (every change releases the tree), but
     // a page left dirty must not be lost.
     StoreChain(Leaf());
-    page.Child.reset();
+    RecycleTree(std::move(page.Child));
   }
   page.Child = LoadPage(offset, &page, Depth(&page) + 1);
   return page.Child.get();
@@ -101,7 +131,7 @@ TxbIndexKey* TxbIndexTag::ChildFor(TxbIndexKey& page, uint32_t offset) {
 void TxbIndexTag::ReleaseTree() {
   if (FRoot != nullptr) {
     StoreChain(Leaf());
-    FRoot.reset();
+    RecycleTree(std::move(FRoot));
   }
   if (FHeaderDirty) WriteHeader();
   FCurrent.RecNo = 0;
@@ -392,15 +422,14 @@ int32_t TxbIndexTag::SeekExact(const TxbIndexKeyData& entry) {
 }
 
 int32_t TxbIndexTag::SeekWith(const TxbIndexKeyData& entry, int prefixResult, bool useRange) {
-  FCurrent.Clear();
+  FCurrent.SetLength(0);
   FCurrent.RecNo = 0;
   FCurrent.Link = 0;
   Reload(2);
-  TxbIndexKeyData key;
-  key.AssignKey(entry);
-  NormalizeKey(key, true);
+  FSearch.AssignKey(entry);
+  NormalizeKey(FSearch, true);
   FAtBof = FAtEof = false;
-  const int r = Find(entry.RecNo, key, prefixResult);
+  const int r = Find(entry.RecNo, FSearch, prefixResult);
   if (r == 1) {
     FAtEof = true;
     return 0;

@@ -204,6 +204,12 @@ class TxbIndexTag {
   void StoreChain(TxbIndexKey* deepest);
   void Store(TxbIndexKey& page);
   void NormalizeBound(const TxbVariant* bound, TxbIndexKeyData& out);
+  // Keeps freed page objects (and their entries' buffers) for the next loads: a seek reads
+  // several pages and would otherwise allocate every entry anew.
+  void RecycleTree(std::unique_ptr<TxbIndexKey> page);
+
+  std::vector<std::unique_ptr<TxbIndexKey>> FPagePool;
+  TxbIndexKeyData FSearch;  // the normalized key of the running seek
 };
 
 }  // namespace orvane

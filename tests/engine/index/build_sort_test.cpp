@@ -222,6 +222,44 @@ TEST(TxbSortTest, ManyKeysAreMergedFromSeveralRuns) {
   }
 }
 
+// Keys that arrive already in order (or in reverse order), as a table's records often do,
+// take the sort's shortcut along the previous key's path.
+TEST(TxbSortTest, OrderedInputKeepsItsOrder) {
+  for (bool reverse : {false, true}) {
+    SCOPED_TRACE(reverse ? "reverse" : "ascending");
+    TxbSort sort(8, nullptr, true, false);
+    std::vector<std::pair<double, uint32_t>> model;
+    for (uint32_t r = 1; r <= 40000; ++r) {
+      const double value =
+          (reverse ? 40001.0 - r : static_cast<double>(r)) * 1.25 + (r % 7 == 0 ? 0.5 : 0);
+      TxbVariant cell;
+      cell.SetFloat(value);
+      sort.AddKey(cell, r);
+      model.push_back({value, r});
+    }
+    std::sort(model.begin(), model.end());
+    TxbVariant cell;
+    uint32_t recNo = 0;
+    for (const auto& [value, rec] : model) {
+      ASSERT_TRUE(sort.NextKey(cell, recNo));
+      ASSERT_EQ(cell.AsFloat(), value);
+      ASSERT_EQ(recNo, rec);
+    }
+    EXPECT_FALSE(sort.NextKey(cell, recNo));
+  }
+  TxbSort text(12, nullptr, true, false);
+  std::vector<TSorted> model;
+  for (uint32_t r = 1; r <= 30000; ++r) {
+    const std::string key = "number " + std::to_string(r / 3);
+    AddText(text, key, r);
+    model.push_back({key, r});
+  }
+  std::sort(model.begin(), model.end(), [](const TSorted& a, const TSorted& b) {
+    return std::tie(a.Key, a.RecNo) < std::tie(b.Key, b.RecNo);
+  });
+  EXPECT_TRUE(DrainText(text) == model);
+}
+
 TEST(TxbSortTest, WeightsOrderTextBytes) {
   uint8_t weights[256];
   for (int i = 0; i < 256; ++i) weights[i] = static_cast<uint8_t>(i);
