@@ -181,13 +181,30 @@ int TxbIndexTag::CompareEntry(const TxbIndexKeyData& key, const TxbIndexKeyData&
 int TxbIndexTag::Find(int32_t recNo, const TxbIndexKeyData& key, int prefixResult) {
   TxbIndexKey* page = FRoot.get();
   if (page == nullptr) return 1;
+  // Without record order among equal keys, a search for one record's entry must look at every
+  // equal key in turn; otherwise the comparison rises monotonically along a page.
+  const bool ordered =
+      FIndexFile.RecnoOrdered() || recNo == kSearchAnyRecord || recNo == kSearchPastEqual;
   while (true) {
     const int count = page->Count();
     int r = 1;
     int i = 0;
-    for (; i < count; ++i) {
-      r = CompareEntry(key, page->Entry(i), recNo, prefixResult, page->IsLeaf());
-      if (r <= 0) break;
+    if (ordered) {
+      // The first entry the key does not pass, found by halving: the order is monotonic.
+      int high = count;
+      while (i < high) {
+        const int middle = i + (high - i) / 2;
+        if (CompareEntry(key, page->Entry(middle), recNo, prefixResult, page->IsLeaf()) > 0)
+          i = middle + 1;
+        else
+          high = middle;
+      }
+      if (i < count) r = CompareEntry(key, page->Entry(i), recNo, prefixResult, page->IsLeaf());
+    } else {
+      for (; i < count; ++i) {
+        r = CompareEntry(key, page->Entry(i), recNo, prefixResult, page->IsLeaf());
+        if (r <= 0) break;
+      }
     }
     if (!page->IsLeaf() && count > 0) {
       page->Position = std::min(i, count - 1);
