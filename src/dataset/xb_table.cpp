@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -64,10 +63,20 @@ std::string NormalizeDatabaseName(const std::string& name) {
   return WithSlash(path);
 }
 
+// Written by hand: every record read makes one, so it must be cheap.
 TBookmark RecNoBookmark(int recNo) {
-  char text[kXbBookmarkSize + 1];
-  std::snprintf(text, sizeof text, "%10d", recNo);
-  return TBookmark(text, kXbBookmarkSize);  // the NUL is part of the bookmark
+  TBookmark bookmark(kXbBookmarkSize, ' ');
+  bookmark[kXbBookmarkSize - 1] = '\0';
+  int64_t value = recNo;
+  const bool negative = value < 0;
+  if (negative) value = -value;
+  int pos = kXbBookmarkSize - 2;
+  do {
+    bookmark[static_cast<size_t>(pos--)] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0 && pos >= 0);
+  if (negative && pos >= 0) bookmark[static_cast<size_t>(pos)] = '-';
+  return bookmark;
 }
 
 int BookmarkRecNo(const TBookmark& bookmark) {
