@@ -166,6 +166,7 @@ void TxbTable::CreateCursor() {
 
 void TxbTable::InternalOpen() {
   FCursor.reset();
+  FEditing = false;
   FDatabaseName = NormalizeDatabaseName(FDatabaseName);
   CreateCursor();
   FCursor->SetAutoFlush(FAutoFlush);
@@ -233,6 +234,8 @@ void TxbTable::InternalClose() {
     FIndexName.clear();
   }
   FFilterScratch.reset();
+  FOldValues.reset();
+  FEditing = false;
   FDescNos.clear();
   FCursor.reset();
   FAtFirst = FAtLast = false;
@@ -398,20 +401,6 @@ bool TxbTable::GetCurrentRecord(std::vector<uint8_t>& record) {
   const int length = FCursor->RecordLength();
   record.assign(FCursor->Record(), FCursor->Record() + length);
   return true;
-}
-
-// --- editing is not available yet ---------------------------------------------------------------
-
-void TxbTable::SetFieldData(const TField&, TRecordBuffer&, const TValue&) {
-  DatabaseError(kMsgDataSetReadOnly);
-}
-
-void TxbTable::InternalPost() {
-  DatabaseError(kMsgDataSetReadOnly);
-}
-
-void TxbTable::InternalDelete() {
-  DatabaseError(kMsgDataSetReadOnly);
 }
 
 }  // namespace orvane

@@ -27,7 +27,15 @@
 // States: closed (no handler) -> open (handler, field definitions, fields bound) -> closed.
 // Failures raise EDatabaseError with the texts below; engine errors of the handler pass through
 // unchanged, except moves while reading records, which end the read with an error result.
-// A failed open leaves the dataset closed. Editing is not available yet: CanModify is false.
+// A failed open leaves the dataset closed.
+//
+// Editing: Edit locks the record (a lock held by another program raises "Record is locked by
+// another user") and reads it again; Post writes the record in place or, for a new record,
+// appends it (DBF tables have no insertion point), and releases the lock; Cancel releases it.
+// Field values are written into the record buffer by type, text encoded to the table's code
+// page; memo and blob values go to the memo file at once and their block number into the
+// buffer. A write that fails leaves the buffer with the user's values. Delete marks the record
+// deleted ('*'), Recall marks it live again. ReadOnly makes CanModify false.
 
 #include <cstdint>
 #include <functional>
@@ -52,6 +60,9 @@ inline constexpr const char* kMsgErrorOpeningIndex = "Error opening index:\r";
 inline constexpr const char* kMsgRecordBeyondRange = "Record request beyond range of table";
 inline constexpr const char* kMsgBookmarkInvalid = "Bookmark is invalid for table ";
 inline constexpr const char* kMsgBuildingIndex = "Table is busy building an index";
+inline constexpr const char* kMsgRecordLocked = "Record is locked by another user";
+inline constexpr const char* kMsgCannotDelete = "Cannot delete the record";
+inline constexpr const char* kMsgCannotRecall = "Cannot recall the record";
 
 inline constexpr int kXbBookmarkSize = 11;
 
@@ -183,6 +194,9 @@ class TxbTable : public TDataSet {
   std::string GetFieldDisplay(const std::string& name);
   void SetFieldText(const std::string& name, const std::string& text);
 
+  // Marks the active record live again and writes it. Requires: browse state on a record.
+  virtual void Recall();
+
   // --- maintenance (browse state, exclusive table); both end on the first record
   void Pack();
   void Zap();
@@ -209,7 +223,11 @@ class TxbTable : public TDataSet {
   void InternalPost() override;
   void InternalDelete() override;
   void InternalRefresh() override;
-  bool GetCanModify() override { return false; }
+  void InternalEdit() override;
+  void InternalCancel() override;
+  bool GetCanModify() override { return !FReadOnly; }
+  // The old-value state reads the record as it was when the edit began.
+  TRecordBuffer* GetActiveRecBuf() override;
   int GetRecordCount() override;
   int GetRecNo() override;
   void DoAfterOpen() override;
@@ -231,7 +249,8 @@ class TxbTable : public TDataSet {
 
   std::unique_ptr<TxbTableCursor> FCursor;
   std::unique_ptr<TxbRecordBuffer> FFilterScratch;
-  std::vector<int> FDescNos;  // definition index -> descriptor number
+  std::unique_ptr<TxbRecordBuffer> FOldValues;  // the record as read by InternalEdit
+  std::vector<int> FDescNos;                    // definition index -> descriptor number
   std::string FDatabaseName;
   std::string FTableName;
   std::string FComment;
@@ -250,6 +269,7 @@ class TxbTable : public TDataSet {
   bool FAtFirst = false;
   bool FAtLast = false;
   bool FRenaming = false;
+  bool FEditing = false;
 };
 
 }  // namespace orvane
