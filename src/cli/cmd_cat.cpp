@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "cli/cli_filter.h"
+#include "cli/cli_index.h"
 #include "cli/cli_output.h"
 #include "cli/commands.h"
 #include "cli/field_text.h"
@@ -75,7 +76,6 @@ int RunCat(const TGlobalOptions& options, TArgs& args) {
       throw EUsage("cat: only one TABLE may be given");
   }
   if (table.empty()) throw EUsage("cat: TABLE is missing");
-  if (!order.empty() || !indexes.empty()) throw EFailure("cat: index files are not supported yet");
 
   auto t = OpenTable(options, table, false);
   TCliExpression filterExpression(*t, filter);
@@ -98,8 +98,13 @@ int RunCat(const TGlobalOptions& options, TArgs& args) {
   for (int n : fields) row.push_back(FieldNameText(t->FieldName(n)));
   WriteCsvRow(out, row);
 
+  // With --order the records come in the order of that tag (production index or --index).
+  TCliIndexes opened(*t, options, indexes, !order.empty());
+  TxbIndexTag* orderTag = order.empty() ? nullptr : &opened.Tag(order);
   long long printed = 0;
-  for (int r = 1; r <= t->RecordCount() && (limit < 0 || printed < limit); ++r) {
+  for (int r = orderTag != nullptr ? orderTag->Position(kPosFirst) : 1;
+       r >= 1 && r <= t->RecordCount() && (limit < 0 || printed < limit);
+       r = orderTag != nullptr ? orderTag->Position(kPosNext) : r + 1) {
     t->GoTo(r);
     if (t->Eof()) break;
     bool isDeleted = t->IsDeleted();

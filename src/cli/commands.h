@@ -23,6 +23,9 @@ int RunAppend(const TGlobalOptions& options, TArgs& args);
 int RunUpdate(const TGlobalOptions& options, TArgs& args);
 int RunDelete(const TGlobalOptions& options, TArgs& args);
 int RunRecall(const TGlobalOptions& options, TArgs& args);
+int RunIndex(const TGlobalOptions& options, TArgs& args);
+int RunReindex(const TGlobalOptions& options, TArgs& args);
+int RunSeek(const TGlobalOptions& options, TArgs& args);
 
 extern const char* const kInfoHelp;
 extern const char* const kCatHelp;
@@ -33,5 +36,8 @@ extern const char* const kAppendHelp;
 extern const char* const kUpdateHelp;
 extern const char* const kDeleteHelp;
 extern const char* const kRecallHelp;
+extern const char* const kIndexHelp;
+extern const char* const kReindexHelp;
+extern const char* const kSeekHelp;
 
 }  // namespace orvane::cli

@@ -26,6 +26,9 @@ const TCommand kCommands[] = {
     {"update", "change fields of a record", kUpdateHelp, RunUpdate},
     {"delete", "mark a record as deleted", kDeleteHelp, RunDelete},
     {"recall", "remove the deletion mark of a record", kRecallHelp, RunRecall},
+    {"index", "list, create, drop or check index tags", kIndexHelp, RunIndex},
+    {"reindex", "build every index tag of a table again", kReindexHelp, RunReindex},
+    {"seek", "find a key in an index tag", kSeekHelp, RunSeek},
 };
 
 void PrintProgramHelp(std::ostream& o) {

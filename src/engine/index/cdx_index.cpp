@@ -44,6 +44,8 @@ class TxbWholeFileLock {
   TxbFile& FFile;
 };
 
+[[noreturn]] void RaiseTableError(const std::string& text) { throw ExbTableError(text); }
+
 struct TxbTagDefinition {
   std::string Name;
   std::string KeyExpr;
@@ -276,6 +278,10 @@ void TxbCDXFile::Reindex() {
   std::vector<TxbTagDefinition> definitions;
   for (const auto& t : FTags) {
     const auto& tag = static_cast<const TxbCDXTag&>(*t);
+    // Rebuilding empties the file: a tag whose keys cannot be made here would be lost.
+    if (Table() == nullptr || !tag.KeysEvaluable())
+      RaiseTableError("Index tag " + tag.TagName() + " of " + FFileName +
+                      " cannot be rebuilt: its keys cannot be made here");
     definitions.push_back({tag.TagName(), tag.KeyExpr(),
                            tag.HasFor() ? tag.ForExpr() : std::string(), tag.Unique(),
                            !tag.Reversed(), tag.Collation()});

@@ -76,6 +76,9 @@ class TxbCDXTag : public TxbIndexTag {
   void UnlinkPage(TxbIndexKey& page) override;
   bool ValidPageOffset(uint32_t offset) const override;
   bool HasSiblingLinks() const override { return true; }
+  // Not for Visual FoxPro's nullable keys (a null marker byte before the value) and for
+  // collations this program does not know (PINYIN ...).
+  bool KeysEvaluable() const override;
   // Attributes against the page's place, the free-byte count and the descriptor sizing.
   void CheckPageFormat(uint32_t offset, const TxbIndexKey& page, bool isRoot,
                        std::vector<std::string>& problems) override;
@@ -141,6 +144,8 @@ class TxbCDXFile : public TxbIndexFile {
   uint32_t AllocatePage() override;
   void ResetAllocation() override;
   void WriteBlock(uint32_t offset, const uint8_t* buffer, int count) override;
+  // Rebuilds every tag (the whole file locked); refuses with ExbTableError, before touching
+  // the file, when a tag's keys cannot be made here (KeysEvaluable) or there is no table.
   void Reindex() override;
   bool UpdateKeys(int32_t recNo, bool isNew) override;
   bool ChangedByOthers() override;

@@ -74,6 +74,10 @@ uint32_t TxbCDXTag::HighestRecNo() const {
   return table != nullptr ? static_cast<uint32_t>(table->RecordCount()) : 0;
 }
 
+bool TxbCDXTag::KeysEvaluable() const {
+  return TxbIndexTag::KeysEvaluable() && !NullableKeys() && FCollation != TxbCollation::Unknown;
+}
+
 bool TxbCDXTag::ValidPageOffset(uint32_t offset) const {
   return offset != 0 && offset % kCdxPageSize == 0 && FCdxFile.PageInFile(offset);
 }

@@ -186,7 +186,7 @@ int TxbIndexTag::Find(int32_t recNo, const TxbIndexKeyData& key, int prefixResul
   const bool ordered =
       FIndexFile.RecnoOrdered() || recNo == kSearchAnyRecord || recNo == kSearchPastEqual;
   while (true) {
-    const int count = page->Count();
+    int count = page->Count();
     int r = 1;
     int i = 0;
     if (ordered) {
@@ -211,11 +211,21 @@ int TxbIndexTag::Find(int32_t recNo, const TxbIndexKeyData& key, int prefixResul
       page = ChildFor(*page, page->Entry(page->Position).Link);
       continue;
     }
-    page->Position = i;
-    if (i < count) return r;
-    // Past the end of this leaf: the next entry, if any, lies in the next subtree.
-    if (GoNext()) return -1;
-    return 1;
+    while (true) {
+      page->Position = i;
+      if (i < count) return r;
+      // Past the end of this leaf: the next entry, if any, lies in the next subtree.
+      if (!GoNext()) return 1;
+      if (ordered) return -1;
+      // Equal keys that are not in record order may go on in the following leaves, with the
+      // entry of the record sought among them: the walk goes on to the first greater key.
+      page = Leaf();
+      count = page->Count();
+      for (i = page->Position, r = 1; i < count; ++i) {
+        r = CompareEntry(key, page->Entry(i), recNo, prefixResult, true);
+        if (r <= 0) break;
+      }
+    }
   }
 }
 

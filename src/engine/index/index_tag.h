@@ -76,9 +76,17 @@ class TxbIndexTag {
   virtual void UnlinkPage(TxbIndexKey& page);
   // Whether offset can be a page of this tag (formats check alignment and the file size).
   virtual bool ValidPageOffset(uint32_t offset) const;
+  // Whether keys made here for records equal what the tag's writer stored: false when the key
+  // expression fell back to a constant, and for the key forms a format reads but cannot make.
+  // Such a tag reads in its stored order but is neither maintained nor checked record by record.
+  virtual bool KeysEvaluable() const { return FKeyHandler != nullptr && !FKeyFallback; }
   // For the tag checker: whether pages carry sibling links (Left/Right), and the format's own
   // rules of a page read at offset (appended to problems as sentences).
   virtual bool HasSiblingLinks() const { return false; }
+  // Whether an interior entry is the format's open bound: the last entry of an interior page
+  // whose format stores no key for its rightmost child stands above (below, descending) every
+  // key instead of carrying the child's highest key. None here.
+  virtual bool IsOpenBound(const TxbIndexKeyData&) const { return false; }
   virtual void CheckPageFormat(uint32_t offset, const TxbIndexKey& page, bool isRoot,
                                std::vector<std::string>& problems);
 

@@ -294,7 +294,7 @@ bool TxbIndexTag::AddKey(const TxbIndexKeyData& entry) {
 bool TxbIndexTag::UpdateKey(int32_t recNo, bool isNew) {
   FChanged = false;
   TxbFoxFile* table = FIndexFile.Table();
-  if (table == nullptr || FKeyHandler == nullptr || FKeyFallback) return false;
+  if (table == nullptr || !KeysEvaluable()) return false;
   if (!FHasFor && !table->RecordChanged()) return false;
   const bool hadTree = FRoot != nullptr;
   {

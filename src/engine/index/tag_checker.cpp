@@ -42,7 +42,7 @@ class TxbChecker {
 
   void Run(bool checkRecords) {
     TxbIndexKeyData last;
-    Walk(FTag.RootPageOffset(), 0, true, last);
+    Walk(FTag.RootPageOffset(), 0, nullptr, last);
     CheckLeafOrder();
     if (FTag.HasSiblingLinks()) CheckSiblings();
     if (checkRecords) CheckRecords();
@@ -70,7 +70,10 @@ class TxbChecker {
   }
 
   // Reads the page at offset and everything below it; `last` receives its highest entry.
-  void Walk(uint32_t offset, int depth, bool isRoot, TxbIndexKeyData& last) {
+  // parent: the page above, positioned on the entry that leads here (formats whose pages read
+  // differently by their place in the tree look at it), or nullptr for the root.
+  void Walk(uint32_t offset, int depth, TxbIndexKey* parent, TxbIndexKeyData& last) {
+    const bool isRoot = parent == nullptr;
     const std::string at = "page " + std::to_string(offset) + ": ";
     if (depth >= kMaxTreeDepth) {
       Problem(at + "the tree is deeper than " + std::to_string(kMaxTreeDepth) + " levels");
@@ -84,7 +87,7 @@ class TxbChecker {
       Problem(at + "not a page of the file");
       return;
     }
-    TxbIndexKey page(FTag, offset, nullptr);
+    TxbIndexKey page(FTag, offset, parent);
     try {
       FTag.ReadPage(offset, page);
       FTag.CheckPageFormat(offset, page, isRoot, FFormatProblems);
@@ -126,8 +129,14 @@ class TxbChecker {
       const TxbIndexKeyData separator = page.Entry(i);
       TxbIndexKeyData childLast;
       const size_t before = FLeafEntries.size();
-      Walk(separator.Link, depth + 1, false, childLast);
+      page.Position = i;
+      Walk(separator.Link, depth + 1, &page, childLast);
       if (FLeafEntries.size() == before && childLast.Kind() == TxbVariantKind::Empty) continue;
+      // The open bound of a format stands above the whole child instead of naming its key.
+      if (i == page.Count() - 1 && FTag.IsOpenBound(separator)) {
+        last.AssignKey(childLast);
+        continue;
+      }
       if (CompareKeys(separator, childLast) != 0 ||
           (FOrdered && separator.RecNo != childLast.RecNo))
         Problem(at + "entry " + std::to_string(i + 1) + " " + KeyText(separator) + "/" +
@@ -172,7 +181,7 @@ class TxbChecker {
 
   void CheckRecords() {
     TxbFoxFile* table = FTag.IndexFile().Table();
-    if (table == nullptr || FTag.KeyHandler() == nullptr || FTag.KeyFallback()) return;
+    if (table == nullptr || !FTag.KeysEvaluable()) return;
     FReport.RecordsChecked = true;
     std::vector<TxbIndexKeyData> expected;
     {

@@ -8,15 +8,18 @@
 //     leaves are equally deep;
 //   - keys are in order inside each page and across all leaves (by key, then by record number
 //     in formats that order equal keys so; a unique tag holds no key twice);
-//   - each interior entry carries the highest key (and record number) of its child;
+//   - each interior entry carries the highest key (and record number) of its child, except
+//     that the last entry of a page may be the format's open bound (IsOpenBound);
 //   - no page but the root is empty;
 //   - sibling links (formats that keep them) chain each level left to right with no gaps;
 //   - the format's own page rules (CheckPageFormat: attributes, free bytes, descriptor masks);
 //   - with records: every record of the table that passes the FOR condition has exactly one
 //     entry, carrying its current key (in a unique tag: every key value of such records has
 //     exactly one entry, for one of the records with that key), and there is no other entry.
-// The record check needs the table and a key expression that compiles; it reads every record
-// and puts the table back (current record, unsaved changes) afterwards.
+// Pages are read below their parent page, positioned on the entry that leads to them, as the
+// tag's own descent reads them (a Clipper page reads by its place in the tree).
+// The record check needs the table and a tag whose keys can be made here (KeysEvaluable); it
+// reads every record and puts the table back (current record, unsaved changes) afterwards.
 //
 // Never raises for damage: a page that cannot be read becomes a problem line. Problem lines are
 // English sentences naming the page offset or record number; at most kMaxReportedProblems are

@@ -162,8 +162,7 @@ TEST(TxbCDXCorpusTest, EveryCorpusIndexReadsInOrderAndPassesTheChecker) {
       }
       ++tagsRead;
       // Keys this program makes the way the writer did: a known collation, no null markers.
-      const bool comparable = table != nullptr && !tag.KeyFallback() && !tag.NullableKeys() &&
-                              tag.Collation() != TxbCollation::Unknown;
+      const bool comparable = table != nullptr && tag.KeysEvaluable();
       const TxbTagCheckReport report = CheckTag(tag, comparable);
       std::string problems;
       for (const std::string& p : report.Problems) problems += p.substr(0, 300) + "\n";

@@ -1,0 +1,150 @@
+// orvanedbf-cli index list|create|drop|check, reindex, seek and cat --order/--index, through
+// the built binary.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/core/bytes.h"
+#include "support/dbf_builder.h"
+#include "support/temp_dir.h"
+
+namespace orvane {
+namespace {
+
+using test::TDbfSpec;
+
+struct TResult {
+  int Status;
+  std::string Out;
+  std::string Err;
+};
+
+class CliIndexTest : public ::testing::Test {
+ protected:
+  TResult Run(const std::string& args) {
+    const std::string errFile = FDir.File("stderr.txt");
+    TResult r;
+    r.Status = test::RunCommand(std::string("cd '") + FDir.Path() + "' && '" + ORVANE_CLI_PATH +
+                                    "' " + args + " </dev/null 2>'" + errFile + "'",
+                                &r.Out);
+    r.Err = test::ReadFileText(errFile);
+    return r;
+  }
+
+  // PEOPLE.DBF: NAME C(10), AMOUNT N(8,2), BORN D; five records, the fourth deleted.
+  void MakePeople() {
+    TDbfSpec spec;
+    spec.Version = 0x03;
+    spec.LanguageDriver = 0x03;  // code page 1252
+    spec.Fields = {{"NAME", 'C', 10, 0, 0}, {"AMOUNT", 'N', 8, 2, 0}, {"BORN", 'D', 8, 0, 0}};
+    auto record = [](bool deleted, std::string name, std::string amount, const char* born) {
+      name.resize(10, ' ');
+      amount.insert(0, 8 - amount.size(), ' ');
+      return std::string(deleted ? "*" : " ") + name + amount + born;
+    };
+    spec.Records = {
+        record(false, "Smith", "12.50", "19700131"), record(false, "adams", "-3.00", "20240229"),
+        record(false, "Jones", "100.00", "19991231"), record(true, "Gone", "0.00", "20000101"),
+        record(false, "Brown", "7.25", "19650505")};
+    test::WriteDbf(FDir.File("PEOPLE.DBF"), spec);
+  }
+
+  test::TempDir FDir;
+};
+
+TEST_F(CliIndexTest, CreateListSeekAndCatInOrder) {
+  MakePeople();
+  ASSERT_EQ(Run("index create PEOPLE.DBF --tag NAME --key 'UPPER(NAME)'").Status, 0);
+  ASSERT_EQ(Run("index create PEOPLE.DBF --tag AMOUNT --key AMOUNT --descending").Status, 0);
+  ASSERT_EQ(Run("index create PEOPLE.DBF --tag LIVE --key BORN --for '.NOT. DELETED()'").Status, 0);
+  TResult r = Run("index list PEOPLE.DBF");
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Out,
+            "FILE,TAG,KEY,FOR,UNIQUE,DESCENDING,COLLATION,TYPE,LENGTH\r\n"
+            "PEOPLE.CDX,AMOUNT,AMOUNT,,F,T,MACHINE,N,8\r\n"
+            "PEOPLE.CDX,LIVE,BORN,.NOT. DELETED(),F,F,MACHINE,D,8\r\n"
+            "PEOPLE.CDX,NAME,UPPER(NAME),,F,F,MACHINE,C,10\r\n");
+
+  r = Run("cat PEOPLE.DBF --order NAME --recno --fields NAME");
+  EXPECT_EQ(r.Out, "RECNO,NAME\r\n2,adams\r\n5,Brown\r\n3,Jones\r\n1,Smith\r\n");
+  r = Run("cat PEOPLE.DBF --order amount --fields AMOUNT --deleted");
+  EXPECT_EQ(r.Out, "_DELETED,AMOUNT\r\nF,100.00\r\nF,12.50\r\nF,7.25\r\nT,0.00\r\nF,-3.00\r\n");
+  r = Run("cat PEOPLE.DBF --order LIVE --fields BORN --limit 2");
+  EXPECT_EQ(r.Out, "BORN\r\n1965-05-05\r\n1970-01-31\r\n");
+
+  r = Run("seek PEOPLE.DBF --tag NAME JO");
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Out, "3,Jones,100.00,1999-12-31\r\n");
+  r = Run("seek PEOPLE.DBF --tag NAME JO --exact");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "orvanedbf-cli: not found\n");
+  r = Run("seek PEOPLE.DBF --tag NAME JO --exact --soft");
+  EXPECT_EQ(r.Out, "3,Jones,100.00,1999-12-31\r\n");
+  r = Run("seek PEOPLE.DBF --tag AMOUNT -3");
+  EXPECT_EQ(r.Out, "2,adams,-3.00,2024-02-29\r\n");
+  r = Run("seek PEOPLE.DBF --tag LIVE 19991231");
+  EXPECT_EQ(r.Out, "3,Jones,100.00,1999-12-31\r\n");
+  r = Run("seek PEOPLE.DBF --tag NOSUCH X");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "orvanedbf-cli: Cannot find index tag NOSUCH\n");
+
+  r = Run("index check PEOPLE.DBF");
+  EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+  EXPECT_NE(r.Err.find("3 tags checked, 0 problems"), std::string::npos) << r.Err;
+}
+
+TEST_F(CliIndexTest, DropReindexAndSingleTagFiles) {
+  MakePeople();
+  ASSERT_EQ(Run("index create PEOPLE.DBF --tag NAME --key NAME").Status, 0);
+  ASSERT_EQ(Run("index create PEOPLE.DBF --tag BORN --key BORN").Status, 0);
+  ASSERT_EQ(Run("index create PEOPLE.DBF --tag AMT --key AMOUNT --file AMT.IDX").Status, 0);
+  EXPECT_EQ(Run("cat PEOPLE.DBF --order AMT --index AMT.IDX --fields NAME --limit 1").Out,
+            "NAME\r\nadams\r\n");
+  EXPECT_EQ(Run("index drop PEOPLE.DBF --tag BORN").Status, 0);
+  EXPECT_EQ(Run("index list PEOPLE.DBF").Out,
+            "FILE,TAG,KEY,FOR,UNIQUE,DESCENDING,COLLATION,TYPE,LENGTH\r\n"
+            "PEOPLE.CDX,NAME,NAME,,F,F,MACHINE,C,10\r\n");
+  TResult r = Run("index drop PEOPLE.DBF --tag BORN");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "orvanedbf-cli: Cannot find index tag BORN\n");
+  EXPECT_EQ(Run("reindex PEOPLE.DBF --index AMT.IDX").Status, 0);
+  EXPECT_EQ(Run("index check PEOPLE.DBF --index AMT.IDX").Status, 0);
+  EXPECT_EQ(Run("index drop PEOPLE.DBF --tag AMT --file AMT.IDX").Status, 0);
+  EXPECT_FALSE(test::RunCommand("test -e '" + FDir.File("AMT.IDX") + "'") == 0);
+  r = Run("index create PEOPLE.DBF --tag X --key NAME --file X.NTX");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "orvanedbf-cli: index files of the NTX format are not supported yet\n");
+  r = Run("index create PEOPLE.DBF --tag X --key NAME --collation dutch");
+  EXPECT_EQ(r.Status, 2);
+}
+
+TEST_F(CliIndexTest, CheckReportsDamageAndExitsWithOne) {
+  MakePeople();
+  ASSERT_EQ(Run("index create PEOPLE.DBF --tag NAME --key NAME").Status, 0);
+  // Record 1's key changes behind the index's back.
+  test::Bytes table = test::ReadFileBytes(FDir.File("PEOPLE.DBF"));
+  const size_t first = GetLE16(&table[8]);
+  table[first + 1] = 'Z';
+  test::WriteFileBytes(FDir.File("PEOPLE.DBF"), table);
+  TResult r = Run("index check PEOPLE.DBF");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Out,
+            "PEOPLE.CDX NAME: entry 'Smith' of record 1 belongs to no record with that key\n"
+            "PEOPLE.CDX NAME: record 1 has no entry with its key 'Zmith'\n");
+  EXPECT_NE(r.Err.find("1 tags checked, 2 problems"), std::string::npos) << r.Err;
+  // A header pointing outside the file refuses the index.
+  test::Bytes cdx = test::ReadFileBytes(FDir.File("PEOPLE.CDX"));
+  PutLE32(&cdx[1536], 1 << 20);
+  test::WriteFileBytes(FDir.File("PEOPLE.CDX"), cdx);
+  r = Run("index check PEOPLE.DBF");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(
+      r.Err,
+      "orvanedbf-cli: Index file PEOPLE.CDX: the root page 1048576 of the tag NAME is not a page "
+      "of the file\n");
+}
+
+}  // namespace
+}  // namespace orvane
