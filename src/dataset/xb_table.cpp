@@ -167,6 +167,8 @@ void TxbTable::CreateCursor() {
 void TxbTable::InternalOpen() {
   FCursor.reset();
   FEditing = false;
+  FIndexError = false;
+  FIndexErrorText.clear();
   FDatabaseName = NormalizeDatabaseName(FDatabaseName);
   CreateCursor();
   FCursor->SetAutoFlush(FAutoFlush);
@@ -201,10 +203,9 @@ void TxbTable::InternalOpen() {
   }
 }
 
+// The index error of an earlier open is forgotten when the table opens again (InternalOpen),
+// so that one failure does not keep later opens from opening their indexes.
 void TxbTable::DoAfterOpen() {
-  if (!Interactive && FIndexError) return;
-  FIndexError = false;
-  FIndexErrorText.clear();
   if (AutoOpenIndexes && FCursor->Order() == nullptr) OpenIndexesAfterOpen();
   TDataSet::DoAfterOpen();
 }
@@ -223,9 +224,15 @@ void TxbTable::OpenIndexesAfterOpen() {
   } catch (const std::exception& error) {
     FCursor->CloseIndexes();
     FIndexErrorText = std::string(kMsgErrorOpeningIndex) + error.what();
-    if (!SilentIndexErrors) DatabaseError(FIndexErrorText);
     FIndexError = true;
+    if (!SilentIndexErrors) {
+      Close();  // a failed open leaves the dataset closed
+      DatabaseError(FIndexErrorText);
+    }
+    return;
   }
+  // The first records were read in natural order while opening.
+  if (FCursor->Order() != nullptr) First();
 }
 
 void TxbTable::InternalClose() {

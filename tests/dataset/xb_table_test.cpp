@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "dataset/bookmark_list.h"
+#include "dataset/data_source.h"
 #include "dataset/field_types.h"
 #include "dataset_fixture.h"
+#include "engine/cursor/fox_handler.h"
 #include "support/dbf_builder.h"
 #include "support/engine_settings_guard.h"
 #include "support/temp_dir.h"
@@ -470,6 +473,130 @@ TEST_F(TxbTableTest, IsDeletedReadsTheActiveRecord) {
   EXPECT_FALSE(table->IsDeleted());
   table->Next();
   EXPECT_TRUE(table->IsDeleted());
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+class TxbTableIndexTest : public ::testing::Test {
+ protected:
+  // A Visual FoxPro table of names in reverse order with a production CDX tagged NAME.
+  void MakeIndexedTable(bool withIndex) {
+    TDbfSpec spec;
+    spec.Version = 0x30;
+    spec.Fields = {{"NAME", 'C', 8, 0}};
+    spec.Records = {" delta   ", " charlie ", " bravo   ", " alpha   "};
+    test::WriteDbf(FDir.File("T.DBF"), spec);
+    TxbFox handler(FDir.File("T.DBF"), false, true);
+    if (withIndex) {
+      int collation = 1;
+      handler.CreateIndex("T.CDX", "NAME", collation, kIndexAscending, 1, "", "NAME");
+    }
+    handler.SetProductionFlag(true);
+  }
+
+  std::unique_ptr<TxbTable> Table() {
+    auto table = std::make_unique<TxbTable>();
+    table->SetDatabaseName(FDir.Path());
+    table->SetTableName("T.DBF");
+    return table;
+  }
+
+  test::EngineSettingsGuard FSettings{1252, 437};
+  TempDir FDir;
+};
+
+TEST_F(TxbTableIndexTest, OpensProductionIndexAndReportsPhysicalRecNo) {
+  MakeIndexedTable(true);
+  auto table = Table();
+  table->SetIndexName("NAME");
+  table->Open();
+  EXPECT_EQ(table->IndexFiles(), std::vector<std::string>{"T.CDX"});
+  EXPECT_FALSE(table->IsSequenced());
+  std::vector<std::string> names;
+  std::vector<int> recNos;
+  for (table->First(); !table->Eof(); table->Next()) {
+    names.push_back(table->Fields(0).AsString());
+    recNos.push_back(table->RecNo());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"alpha", "bravo", "charlie", "delta"}));
+  EXPECT_EQ(recNos, (std::vector<int>{4, 3, 2, 1}));
+  // Bookmarks still order by record number, whatever the index order.
+  table->First();
+  const TBookmark alpha = table->GetBookmark();
+  table->Last();
+  EXPECT_EQ(table->CompareBookmarks(alpha, table->GetBookmark()), 1);
+  table->GotoBookmark(alpha);
+  EXPECT_EQ(table->Fields(0).AsString(), "alpha");
+  table->Next();
+  EXPECT_EQ(table->Fields(0).AsString(), "bravo");
+}
+
+TEST_F(TxbTableIndexTest, MissingProductionIndexFailsUnlessSilent) {
+  MakeIndexedTable(false);
+  auto table = Table();
+  EXPECT_EQ(test::ErrorOf([&] { table->Open(); }), "Index T.CDX not found");
+  EXPECT_FALSE(table->Active());
+  table->SilentIndexErrors = true;
+  table->Open();
+  EXPECT_TRUE(table->ProductionIndexMissing());
+  EXPECT_EQ(table->Fields(0).AsString(), "delta");
+}
+
+TEST_F(TxbTableIndexTest, UnknownTagIsRecordedWhenSilent) {
+  MakeIndexedTable(true);
+  auto table = Table();
+  table->SetIndexName("NOSUCH");
+  const std::string error = test::ErrorOf([&] { table->Open(); });
+  EXPECT_EQ(error.rfind("Error opening index:\r", 0), 0u) << error;
+  EXPECT_FALSE(table->Active());
+  table->SilentIndexErrors = true;
+  table->Open();
+  EXPECT_TRUE(table->IndexError());
+  EXPECT_EQ(table->IndexErrorText(), error);
+  EXPECT_EQ(table->Fields(0).AsString(), "delta");  // natural order
+  table->Close();
+  table->SetIndexName("NAME");
+  table->Open();  // a later open starts without the old error
+  EXPECT_FALSE(table->IndexError());
+  EXPECT_EQ(table->Fields(0).AsString(), "alpha");
+}
+
+TEST_F(TxbTableIndexTest, BookmarkListKeepsSelectedRecordsInOrder) {
+  MakeIndexedTable(true);
+  auto table = Table();
+  table->Open();
+  TDataSource source;
+  source.SetDataSet(table.get());
+  TBookmarkList selection(source);
+  table->Last();
+  selection.SetCurrentRowSelected(true);
+  table->First();
+  selection.SetCurrentRowSelected(true);
+  ASSERT_EQ(selection.Count(), 2);
+  EXPECT_EQ(selection[0], RecNoBookmark(1));
+  EXPECT_EQ(selection[1], RecNoBookmark(4));
+  EXPECT_TRUE(selection.CurrentRowSelected());
+  table->Next();
+  EXPECT_FALSE(selection.CurrentRowSelected());
+}
+
+TEST_F(TxbTableIndexTest, SQLResultTakesPersistentFieldTypes) {
+  TDbfSpec spec;
+  spec.Fields = {{"QTY", 'N', 4, 0}, {"NAME", 'C', 8, 0}};
+  spec.Records = {"    7bravo   "};
+  test::WriteDbf(FDir.File("T.DBF"), spec);
+  auto table = Table();
+  table->SetSQLResult(true);
+  table->AddField(std::make_unique<TIntegerField>("QTY"));
+  table->AddField(std::make_unique<TStringField>("NAME", 8));
+  table->Open();
+  EXPECT_EQ(table->FieldDefs()[0].DataType, TFieldType::ftInteger);
+  EXPECT_EQ(table->FieldByName("QTY").AsInteger(), 7);
+  EXPECT_EQ(table->FieldByName("NAME").AsString(), "bravo");
 }
 
 }  // namespace
