@@ -20,8 +20,11 @@ constexpr int kItemsAt = 4;
 // Block numbers above this give byte offsets beyond 32 bits.
 constexpr uint32_t kMaxBlock = 0x7FFFFF;
 
+// The NUL-terminated text at from, without surrounding blanks (dBase pads with them).
 std::string HeaderText(const uint8_t* from, int size) {
   const uint8_t* end = std::find(from, from + size, 0);
+  while (end > from && end[-1] == ' ') --end;
+  while (from < end && *from == ' ') ++from;
   return std::string(reinterpret_cast<const char*>(from), static_cast<size_t>(end - from));
 }
 
@@ -230,8 +233,8 @@ void TxbNDXTag::ReadPage(uint32_t pageOffset, TxbIndexKey& page) {
     if (text) {
       int length = FKeyLength;
       while (length > 0 && it[8 + length - 1] == ' ') --length;
-      entry.SetText(std::string_view(reinterpret_cast<const char*>(it + 8),
-                                     static_cast<size_t>(length)));
+      entry.SetText(
+          std::string_view(reinterpret_cast<const char*>(it + 8), static_cast<size_t>(length)));
     } else {
       entry.SetFloat(GetLEDouble(it + 8));
     }
@@ -248,8 +251,8 @@ void TxbNDXTag::ReadPage(uint32_t pageOffset, TxbIndexKey& page) {
   if (leaf) return;
   const uint32_t right = GetLE32(p + kItemsAt + count * FItemSize);
   if (right > kMaxBlock || !ValidPageOffset(right * kNdxPageSize))
-    Damaged(pageOffset, "the rightmost child block " + std::to_string(right) +
-                            " is not a block of the file");
+    Damaged(pageOffset,
+            "the rightmost child block " + std::to_string(right) + " is not a block of the file");
   TxbIndexKeyData& bound = page.Entries.emplace_back();
   if (const TxbIndexKeyData* above = EntryAbove(page))
     bound.AssignKey(*above);

@@ -28,8 +28,11 @@ constexpr uint16_t kSignatureFor = 1;
 // Harbour's flags that leave the layout as it is: partial, external lock, sorted by record.
 constexpr uint16_t kHarbourFlags = 8 | 16 | 32;
 
+// The NUL-terminated text at from, without surrounding blanks (dBase pads with them).
 std::string HeaderText(const uint8_t* from, int size) {
   const uint8_t* end = std::find(from, from + size, 0);
+  while (end > from && end[-1] == ' ') --end;
+  while (from < end && *from == ' ') ++from;
   return std::string(reinterpret_cast<const char*>(from), static_cast<size_t>(end - from));
 }
 
@@ -51,7 +54,8 @@ std::string NtxNumberKey(double value, int length, int decimals) {
   if (!std::isfinite(value)) value = 0;
   std::string text = FormatFixed(std::fabs(value), length, decimals);
   // A value too wide for the key reads as stars, as Clipper's STR() writes it.
-  if (text.size() > static_cast<size_t>(length)) return std::string(static_cast<size_t>(length), '*');
+  if (text.size() > static_cast<size_t>(length))
+    return std::string(static_cast<size_t>(length), '*');
   for (char& c : text) {
     if (c == ' ') c = '0';
     if (value < 0 && c >= '0' && c <= '9') c = static_cast<char>(92 - c);
@@ -206,8 +210,8 @@ void TxbNTXTag::ReadPage(uint32_t pageOffset, TxbIndexKey& page) {
   auto item = [&](int k) {
     const int at = GetLE16(buffer + 2 + 2 * k);
     if (at < 2 || at + FItemSize > kNtxPageSize)
-      Damaged(pageOffset, "item " + std::to_string(k) + " at " + std::to_string(at) +
-                              " lies outside the page");
+      Damaged(pageOffset,
+              "item " + std::to_string(k) + " at " + std::to_string(at) + " lies outside the page");
     return static_cast<const uint8_t*>(buffer + at);
   };
   const bool leaf = GetLE32(item(0)) == 0;
@@ -219,16 +223,15 @@ void TxbNTXTag::ReadPage(uint32_t pageOffset, TxbIndexKey& page) {
     const uint32_t child = GetLE32(it);
     const uint32_t recNo = GetLE32(it + 4);
     if (leaf ? child != 0 : !ValidPageOffset(child))
-      Damaged(pageOffset, "item " + std::to_string(k) + " refers to page " +
-                              std::to_string(child) +
+      Damaged(pageOffset, "item " + std::to_string(k) + " refers to page " + std::to_string(child) +
                               (leaf ? " in a leaf" : ", which is not a page of the file"));
     TxbIndexKeyData& entry = page.Entry(k);
     int length = FKeyLength;
     if (text)
       while (length > 0 && it[8 + length - 1] == ' ') --length;
     if (text)
-      entry.SetText(std::string_view(reinterpret_cast<const char*>(it + 8),
-                                     static_cast<size_t>(length)));
+      entry.SetText(
+          std::string_view(reinterpret_cast<const char*>(it + 8), static_cast<size_t>(length)));
     else
       entry.SetRaw(it + 8, length);
     entry.RecNo = static_cast<int32_t>(recNo);
@@ -238,8 +241,8 @@ void TxbNTXTag::ReadPage(uint32_t pageOffset, TxbIndexKey& page) {
   if (!leaf) {
     const uint32_t right = GetLE32(item(count));
     if (!ValidPageOffset(right))
-      Damaged(pageOffset, "the rightmost child " + std::to_string(right) +
-                              " is not a page of the file");
+      Damaged(pageOffset,
+              "the rightmost child " + std::to_string(right) + " is not a page of the file");
     TxbIndexKeyData& bound = page.Entries.emplace_back();
     if (above != nullptr) {
       bound.AssignKey(*above);

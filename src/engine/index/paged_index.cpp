@@ -3,6 +3,7 @@
 #include "engine/index/paged_index.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -100,8 +101,69 @@ TxbIndexFileLock::~TxbIndexFileLock() {
   }
 }
 
+std::string ExpressionWithoutAliases(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  char quote = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      out += c;
+      continue;
+    }
+    if (c == '"' || c == '\'' || c == '[') {
+      quote = c == '[' ? ']' : c;
+      out += c;
+      continue;
+    }
+    if (c == '-' && i + 1 < text.size() && text[i + 1] == '>') {
+      size_t start = out.size();
+      while (start > 0 && (std::isalnum(static_cast<unsigned char>(out[start - 1])) != 0 ||
+                           out[start - 1] == '_'))
+        --start;
+      if (start < out.size()) {
+        out.erase(start);
+        ++i;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The tag
+
+namespace {
+
+// Puts a text back when the scope ends.
+class TxbTextRestore {
+ public:
+  TxbTextRestore(std::string& text, const std::string& replacement) : FText(text), FSaved(text) {
+    FText = replacement;
+  }
+  ~TxbTextRestore() { FText = std::move(FSaved); }
+  TxbTextRestore(const TxbTextRestore&) = delete;
+  TxbTextRestore& operator=(const TxbTextRestore&) = delete;
+
+ private:
+  std::string& FText;
+  std::string FSaved;
+};
+
+}  // namespace
+
+void TxbPagedIndexTag::CompileKey() {
+  TxbTextRestore restore(FKeyExpr, ExpressionWithoutAliases(FKeyExpr));
+  TxbIndexTag::CompileKey();
+}
+
+void TxbPagedIndexTag::CompileFor() {
+  TxbTextRestore restore(FForExpr, ExpressionWithoutAliases(FForExpr));
+  TxbIndexTag::CompileFor();
+}
 
 TxbPagedIndexTag::TxbPagedIndexTag(TxbPagedIndexFile& file, uint8_t kind, int pageSize,
                                    uint32_t firstPage)

@@ -78,6 +78,11 @@ class TxbPagedIndexFile : public TxbIndexFile {
   std::string FHeaderErrorText;
 };
 
+// Clipper and dBase keys name fields through aliases ("FIELD->LAST", "CUSTOMER->NAME"); they
+// refer to the indexed table, and the expression language has no aliases: the text without
+// every "name->" outside string literals.
+std::string ExpressionWithoutAliases(const std::string& text);
+
 // Holds the whole-file lock of the index file for a zap or reindex; raises "Error <code> in
 // Lock of <file>" when it cannot be had.
 class TxbIndexFileLock {
@@ -93,6 +98,10 @@ class TxbIndexFileLock {
 
 class TxbPagedIndexTag : public TxbIndexTag {
  public:
+  // The key and FOR expressions compile without their aliases (KeyWithoutAliases); the
+  // stored texts stay as they are.
+  void CompileKey() override;
+  void CompileFor() override;
   bool IsOpenBound(const TxbIndexKeyData& entry) const override;
   // A multiple of the page size, after the header, inside the file.
   bool ValidPageOffset(uint32_t offset) const override;
