@@ -68,6 +68,33 @@ void TxbHandler::RequireExclusive(int location) {
   if (Shared()) orvane::RaiseError(kErrAccessDenied, location, FileName());
 }
 
+// --- file access --------------------------------------------------------------------------------
+
+int64_t TxbHandler::ReadAt(int64_t offset, void* buffer, int64_t count) {
+  if (FOrder == nullptr || Shared() || ReadCacheOn() || offset < HeaderLength())
+    return TxbFoxFile::ReadAt(offset, buffer, count);
+  const int64_t got = FOrderCache.Read(
+      offset, buffer, count,
+      [this](int64_t at, void* into, int64_t n) { return TxbFoxFile::ReadAt(at, into, n); });
+  SetLastError(got < count ? kErrShortRead : 0);
+  return got;
+}
+
+void TxbHandler::WriteAt(int64_t offset, const void* buffer, int64_t count) {
+  TxbFoxFile::WriteAt(offset, buffer, count);
+  FOrderCache.Update(offset, buffer, count);
+}
+
+void TxbHandler::Truncate(int64_t size) {
+  FOrderCache.Clear();
+  TxbFoxFile::Truncate(size);
+}
+
+void TxbHandler::Open() {
+  FOrderCache.Clear();
+  TxbFoxFile::Open();
+}
+
 // --- moves ----------------------------------------------------------------------------------
 
 bool TxbHandler::ReadPlain(int position) {

@@ -9,7 +9,8 @@
 // Owns: its index files (slots 1..129), the expression scope of the table (created at open;
 // index files compile their own), the compiled filter and its bit set. The read-ahead cache of
 // the table file is used for scans in natural order; choosing an order turns it off, dropping
-// the order turns it on.
+// the order turns it on. In an order, a table open without sharing reads records through a
+// few cached blocks instead (order_read_cache.h).
 //
 // States (State of the table file): Browsing (1) - moves skip deleted and rejected records and
 // follow the order and the filter; Indexing (4, while an index is built or rebuilt) and
@@ -43,6 +44,7 @@
 
 #include "engine/core/huge_set.h"
 #include "engine/core/variant.h"
+#include "engine/cursor/order_read_cache.h"
 #include "engine/table/fox_file.h"
 
 namespace orvane {
@@ -79,6 +81,12 @@ class TxbHandler : public TxbFoxFile {
   ~TxbHandler() override;
 
   // --- the table file's operations, with index and filter upkeep
+  // Record reads in an order of a table open without sharing go through the order read cache
+  // (order_read_cache.h); writes keep it current; Truncate and Open empty it.
+  int64_t ReadAt(int64_t offset, void* buffer, int64_t count) override;
+  void WriteAt(int64_t offset, const void* buffer, int64_t count) override;
+  void Truncate(int64_t size) override;
+  void Open() override;
   // Renames table and memo, then every open index file whose base name is the table's, and
   // every unopened index file beside the table with the table's base name (.CDX .IDX .NTX
   // .NDX .MDX).
@@ -261,6 +269,7 @@ class TxbHandler : public TxbFoxFile {
   void RebuildFilterSet();
 
   std::unique_ptr<TxbDBFExpUserLink> FScope;
+  TxbOrderReadCache FOrderCache;
   std::array<std::unique_ptr<TxbIndexFile>, kIndexSlots> FIndexFiles;
   TxbIndexTag* FOrder = nullptr;
   std::string FOrderName;
