@@ -44,7 +44,9 @@ class TxbWholeFileLock {
   TxbFile& FFile;
 };
 
-[[noreturn]] void RaiseTableError(const std::string& text) { throw ExbTableError(text); }
+[[noreturn]] void RaiseTableError(const std::string& text) {
+  throw ExbTableError(text);
+}
 
 struct TxbTagDefinition {
   std::string Name;

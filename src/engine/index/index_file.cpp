@@ -102,6 +102,7 @@ bool TxbIndexFile::CacheUsable(uint32_t offset, int count) {
 
 void TxbIndexFile::InvalidateCache() {
   FCache.clear();
+  ++FWriteCount;
 }
 
 bool TxbIndexFile::ReadRaw(uint32_t offset, uint8_t* buffer, int count) {
@@ -136,6 +137,7 @@ const uint8_t* TxbIndexFile::ReadBlockView(uint32_t offset, uint8_t* buffer) {
 
 void TxbIndexFile::WriteBlock(uint32_t offset, const uint8_t* buffer, int count) {
   if (FFile == nullptr || count <= 0) return;
+  ++FWriteCount;
   if (CacheUsable(offset, count)) {
     TxbCachedBlock& slot = FCache[(offset / kCipherBlock) % FCache.size()];
     std::memcpy(slot.Bytes, buffer, kCipherBlock);

@@ -103,6 +103,11 @@ class TxbIndexFile {
   void SetLockRetry(int attempts, int intervalMs);
   // Forgets every cached block (after the file was truncated or rewritten behind ReadBlock).
   void InvalidateCache();
+  // Counts the writes through this object (and cache invalidations): a page read when the count
+  // was the same still holds what the file holds, as long as PagesStable.
+  uint64_t WriteCount() const { return FWriteCount; }
+  // True while no other program can change the file (it is open exclusively).
+  bool PagesStable() const { return FFile != nullptr && !FFile->Shared(); }
 
   const std::string& FileName() const { return FFileName; }
   TxbFile* File() const { return FFile.get(); }
@@ -151,6 +156,7 @@ class TxbIndexFile {
   };
   std::vector<TxbCachedBlock> FCache;
   bool CacheUsable(uint32_t offset, int count);
+  uint64_t FWriteCount = 0;
   bool ReadRaw(uint32_t offset, uint8_t* buffer, int count);
 };
 

@@ -80,6 +80,8 @@ class TxbIndexKey {
   // Sibling links of formats that keep them (kNoSibling: none).
   uint32_t Left = kNoSibling;
   uint32_t Right = kNoSibling;
+  // The file's write count when the page was read (index_file.h, WriteCount).
+  uint64_t ReadAtWrite = 0;
   std::vector<TxbIndexKeyData> Entries;
 };
 

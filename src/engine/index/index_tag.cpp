@@ -81,6 +81,18 @@ std::unique_ptr<TxbIndexKey> TxbIndexTag::LoadPage(uint32_t offset, TxbIndexKey*
     RaiseIndexDamaged(FIndexFile.FileName(), kCdxNoPage,
                       "tag " + FTagName + " refers to page " + std::to_string(offset) +
                           ", which is not a page of the file");
+  if (ReusesInteriorPages() && FIndexFile.PagesStable()) {
+    auto kept = FInteriorPages.find(offset);
+    if (kept != FInteriorPages.end()) {
+      std::unique_ptr<TxbIndexKey> page = std::move(kept->second);
+      FInteriorPages.erase(kept);
+      if (page->ReadAtWrite == FIndexFile.WriteCount()) {
+        page->Parent = parent;
+        return page;
+      }
+      FPagePool.push_back(std::move(page));
+    }
+  }
   std::unique_ptr<TxbIndexKey> page;
   if (FPagePool.empty()) {
     page = std::make_unique<TxbIndexKey>(*this, offset, parent);
@@ -91,6 +103,7 @@ std::unique_ptr<TxbIndexKey> TxbIndexTag::LoadPage(uint32_t offset, TxbIndexKey*
     page->Parent = parent;
   }
   ReadPage(offset, *page);
+  page->ReadAtWrite = FIndexFile.WriteCount();
   return page;
 }
 
@@ -104,13 +117,21 @@ void TxbIndexTag::RecycleTree(std::unique_ptr<TxbIndexKey> page) {
     chain.push_back(std::move(page));
     page = std::move(child);
   }
+  constexpr size_t kInteriorPages = 1024;
+  const bool stable = ReusesInteriorPages() && FIndexFile.PagesStable();
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     TxbIndexKey& p = **it;
     p.Parent = nullptr;
-    p.NodeType = kLeafNode;
     p.Position = -1;
-    p.Dirty = false;
     p.AtFirst = p.AtLast = false;
+    if (stable && !p.Dirty && !p.IsLeaf() && p.PageOffset != 0 &&
+        p.ReadAtWrite == FIndexFile.WriteCount()) {
+      if (FInteriorPages.size() >= kInteriorPages) FInteriorPages.clear();
+      FInteriorPages[p.PageOffset] = std::move(*it);
+      continue;
+    }
+    p.NodeType = kLeafNode;
+    p.Dirty = false;
     p.Left = p.Right = kNoSibling;
     if (FPagePool.size() < kPoolSize) FPagePool.push_back(std::move(*it));
   }

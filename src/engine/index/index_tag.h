@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/index/index_key.h"
@@ -80,6 +81,10 @@ class TxbIndexTag {
   // expression fell back to a constant, and for the key forms a format reads but cannot make.
   // Such a tag reads in its stored order but is neither maintained nor checked record by record.
   virtual bool KeysEvaluable() const { return FKeyHandler != nullptr && !FKeyFallback; }
+  // Whether interior pages released unchanged may be used again without reading them, while
+  // the file cannot change behind this object (PagesStable). Formats whose every write goes
+  // through WriteBlock may say yes; false here.
+  virtual bool ReusesInteriorPages() const { return false; }
   // For the tag checker: whether pages carry sibling links (Left/Right), and the format's own
   // rules of a page read at offset (appended to problems as sentences).
   virtual bool HasSiblingLinks() const { return false; }
@@ -217,6 +222,9 @@ class TxbIndexTag {
   void RecycleTree(std::unique_ptr<TxbIndexKey> page);
 
   std::vector<std::unique_ptr<TxbIndexKey>> FPagePool;
+  // Interior pages released unchanged, by offset, while the file cannot change behind this
+  // object (PagesStable): the next path reuses them without decoding them again.
+  std::unordered_map<uint32_t, std::unique_ptr<TxbIndexKey>> FInteriorPages;
   TxbIndexKeyData FSearch;  // the normalized key of the running seek
 };
 
