@@ -88,6 +88,12 @@ std::string NormalizeDatabaseName(const std::string& name);
 // The record number of a bookmark; 0 when it is no bookmark of this dataset.
 int BookmarkRecNo(const TBookmark& bookmark);
 TBookmark RecNoBookmark(int recNo);
+// A new automatic key for a C field of that length: 10 - the CRC-32 of a new GUID's 32 hex
+// digits (register starting at all ones, no final inversion) as 10 decimal digits; 12 - the
+// milliseconds since 1 January 2002 00:00 local time, 12 digits, read until the clock moved on
+// so that two keys in a row differ; 32 - a new GUID's 32 hex digits rotated left by 8. Other
+// lengths: "".
+std::string AutoKeyText(int length);
 
 class TxbTable : public TDataSet {
  public:
@@ -117,6 +123,10 @@ class TxbTable : public TDataSet {
   void SetIndexCreate(bool on) { FIndexCreate = on; }
   const std::string& Comment() const { return FComment; }
   void SetComment(std::string text) { FComment = std::move(text); }
+  // Field rules: a C field given an automatic key in every new record (AutoKeyText), and a C
+  // field of digits left-padded with '0' to its length before every post.
+  std::string AutoKeyField;
+  std::string ZeroPadField;
   // Index files opened with the table and the tag giving the order.
   const std::vector<std::string>& IndexFiles() const { return FIndexFiles; }
   void SetIndexFiles(std::vector<std::string> files) { FIndexFiles = std::move(files); }
@@ -231,6 +241,10 @@ class TxbTable : public TDataSet {
   int GetRecordCount() override;
   int GetRecNo() override;
   void DoAfterOpen() override;
+  // Automatic key, then Visual FoxPro auto-increment values, then OnNewRecord.
+  void DoOnNewRecord() override;
+  // ZeroPadField, then BeforePost.
+  void DoBeforePost() override;
 
  private:
   std::string TablePath() const;
@@ -246,6 +260,12 @@ class TxbTable : public TDataSet {
   void FillBuffer(TxbRecordBuffer& buffer);
   bool AcceptHandlerRecord();
   TxbTableCursor& OpenCursorOrRaise() const;
+  void ApplyAutoKey();
+  void ApplyAutoIncrements();
+  void ApplyZeroPad();
+  // Runs the CustomConstraint of every C, D and N field; raises one error listing every field
+  // whose constraint fails ("Incorrect value for Field: [label].\r" or its own message).
+  void CheckConstraints();
 
   std::unique_ptr<TxbTableCursor> FCursor;
   std::unique_ptr<TxbRecordBuffer> FFilterScratch;

@@ -98,6 +98,7 @@ TRecordBuffer* TxbTable::GetActiveRecBuf() {
 
 void TxbTable::InternalPost() {
   CheckRequiredFields();
+  CheckConstraints();
   TxbRecordBuffer& active = XbBuffer(*ActiveBuffer());
   {
     TxbRecordRedirect redirect(*FCursor, active.Data);
