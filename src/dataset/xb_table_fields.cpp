@@ -1,4 +1,5 @@
 // TxbTable: field definitions, display formats and reading field values.
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -210,7 +211,13 @@ bool TxbTable::ReadField(const TField& field, int n, TValue* value) {
     case TFieldType::ftWideString: {
       std::string text = cursor.GetDisplay(n);
       if (text.empty()) return false;
-      if (value != nullptr) *value = TValue(DecodeToUtf8(text, cursor.CodePageInUse()));
+      if (value == nullptr) return true;
+      // Plain ASCII reads the same in every single-byte code page; only the rest is decoded.
+      const bool ascii = std::all_of(text.begin(), text.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      *value = ascii && !IsMultiByteCodePage(cursor.CodePageInUse())
+                   ? TValue(std::move(text))
+                   : TValue(DecodeToUtf8(text, cursor.CodePageInUse()));
       return true;
     }
     case TFieldType::ftSmallint:
