@@ -204,6 +204,12 @@ void TxbNTXTag::ReadPage(uint32_t pageOffset, TxbIndexKey& page) {
   if (!FNtxFile.ReadBytes(pageOffset, buffer, kNtxPageSize))
     Damaged(pageOffset, "the page cannot be read");
   const int count = GetLE16(buffer);
+  if (count == 0 && GetLE16(buffer + 2) == 0) {
+    // A page of zeros, as some writers leave an empty root: no keys.
+    page.NodeType = kLeafNode;
+    page.Entries.clear();
+    return;
+  }
   if (count > FCapacity)
     Damaged(pageOffset, "key count " + std::to_string(count) + " above the capacity " +
                             std::to_string(FCapacity));
@@ -339,8 +345,11 @@ int TxbNTXTag::RestorePendingKeys() {
 
 void TxbNTXTag::WriteEmptyRoot() {
   const uint32_t offset = FNtxFile.AllocatePage();
-  const uint8_t zeros[kNtxPageSize] = {};
-  FNtxFile.WriteBytes(offset, zeros, kNtxPageSize);
+  // With its item offsets: Clipper places the first key it adds through them.
+  uint8_t page[kNtxPageSize];
+  const TxbIndexKey empty(*this, offset, nullptr);
+  Encode(empty, 0, 0, false, page);
+  FNtxFile.WriteBytes(offset, page, kNtxPageSize);
   FRootPage = offset;
   FHeaderDirty = true;
 }
