@@ -1,0 +1,105 @@
+// The index file object: the index lock of each lock scheme with its retries, changes seen
+// from another open object, and renaming.
+
+#include "engine/index/index_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/errors.h"
+#include "engine/index/cdx_index.h"
+#include "index_test_util.h"
+#include "support/temp_dir.h"
+
+namespace orvane {
+namespace {
+
+using test::Record;
+using test::TDbfSpec;
+using test::TempDir;
+
+std::string MakeTable(const TempDir& dir) {
+  TDbfSpec spec;
+  spec.Fields = {{"NAME", 'C', 8, 0}};
+  for (const char* name : {"B", "A", "C"}) spec.Records.push_back(Record(spec, {name}));
+  test::WriteDbf(dir.File("L.DBF"), spec);
+  TxbFoxFile table(dir.File("L.DBF"), false, true);
+  TxbCDXFile cdx(&table, TxbIndexKind::CDX, TxbCollation::Machine, true, false, true,
+                 dir.File("L.CDX"));
+  cdx.CreateTag("NAME", "NAME", 1, 0, false, true, "");
+  return dir.File("L.DBF");
+}
+
+TEST(TxbIndexFileTest, LockSchemesTakeTheirRegionAndRetryBeforeFailing) {
+  TempDir dir;
+  TxbFoxFile table(MakeTable(dir), true, true);
+  struct TCase {
+    uint8_t Scheme;
+    int64_t Offset;
+    int64_t Length;
+  } cases[] = {{0, 0x7FFFFFFD, 1}, {1, 0xEFFFFFFE, 2}, {2, 1000000000, 1}, {3, 0x7FFFFFFD, 1}};
+  for (const TCase& row : cases) {
+    SCOPED_TRACE(static_cast<int>(row.Scheme));
+    TxbCDXFile first(&table, TxbIndexKind::CDX, TxbCollation::Machine, false, true, true,
+                     dir.File("L.CDX"));
+    TxbCDXFile second(&table, TxbIndexKind::CDX, TxbCollation::Machine, false, true, true,
+                      dir.File("L.CDX"));
+    first.SetLockScheme(row.Scheme);
+    second.SetLockScheme(row.Scheme);
+    second.SetLockRetry(3, 1);
+    EXPECT_EQ(first.LockOffset(), row.Offset);
+    EXPECT_EQ(first.LockLength(), row.Length);
+    ASSERT_TRUE(first.Lock());
+    EXPECT_EQ(first.File()->LockOffset(), row.Offset);
+    try {
+      second.Lock();
+      ADD_FAILURE() << "locked twice";
+    } catch (const ExbTableError& e) {
+      EXPECT_STREQ(e.what(), "Error 33 in Lock of L.CDX");
+    }
+    ASSERT_TRUE(first.Unlock());
+    EXPECT_TRUE(second.Lock());
+    ASSERT_TRUE(second.Unlock());
+  }
+  // An exclusively opened file needs no lock.
+  TempDir other;
+  TxbFoxFile own(MakeTable(other), false, true);
+  TxbCDXFile exclusive(&own, TxbIndexKind::CDX, TxbCollation::Machine, false, false, true,
+                       other.File("L.CDX"));
+  EXPECT_TRUE(exclusive.Lock());
+  EXPECT_EQ(exclusive.File()->LockCount(), 0);
+}
+
+TEST(TxbIndexFileTest, ChangesThroughAnotherObjectAreSeen) {
+  TempDir dir;
+  test::TIndexedTable table(MakeTable(dir), true, true);
+  TxbCDXFile writer(&table, TxbIndexKind::CDX, TxbCollation::Machine, false, true, true,
+                    dir.File("L.CDX"));
+  TxbCDXFile reader(&table, TxbIndexKind::CDX, TxbCollation::Machine, false, true, false,
+                    dir.File("L.CDX"));
+  EXPECT_FALSE(reader.ChangedByOthers());
+  table.Attach(&writer);
+  table.GoTo(2);
+  table.SetRaw(1, "Z");
+  table.WriteRecord(2);
+  EXPECT_TRUE(reader.ChangedByOthers());
+  EXPECT_FALSE(writer.ChangedByOthers());
+  // The reader reads the pages anew: the shared file is not cached.
+  EXPECT_EQ(test::RecordOrder(*reader.TagByName("NAME")), (std::vector<int32_t>{1, 3, 2}));
+}
+
+TEST(TxbIndexFileTest, RenameKeepsTheExtension) {
+  TempDir dir;
+  TxbFoxFile table(MakeTable(dir), false, true);
+  TxbCDXFile cdx(&table, TxbIndexKind::CDX, TxbCollation::Machine, false, false, true,
+                 dir.File("L.CDX"));
+  EXPECT_TRUE(cdx.Rename("M.DBF"));
+  EXPECT_EQ(cdx.FileName(), "M.CDX");
+  EXPECT_TRUE(cdx.FileNameIs(dir.File("m.cdx")));
+  EXPECT_TRUE(test::RunCommand("test -e '" + dir.File("M.CDX") + "'") == 0);
+  EXPECT_EQ(test::RecordOrder(*cdx.TagByName("NAME")), (std::vector<int32_t>{2, 1, 3}));
+}
+
+}  // namespace
+}  // namespace orvane
