@@ -183,7 +183,9 @@ class TxbHandler : public TxbFoxFile {
   // Compiles text (case-insensitive and wildcard comparisons as given) and, when it or the
   // options changed, builds the bit set by visiting every visible record; then the filter is
   // active when it was wanted. A result that is not logical raises "Filter expression must
-  // return boolean result" and leaves no filter.
+  // return boolean result" and leaves no filter. Text literals are in the system ANSI code
+  // page for a table in the system OEM code page (the compiler converts them), otherwise in the
+  // table's own code page.
   void SetFilter(const std::string& text, bool caseInsensitive, bool wildcards);
   // Builds the bit set again (only while the filter is active).
   void RefreshFilter();

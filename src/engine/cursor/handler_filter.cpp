@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/code_page.h"
 #include "engine/core/errors.h"
 #include "engine/core/text.h"
 #include "engine/cursor/handler.h"
@@ -53,7 +54,12 @@ void TxbHandler::SetFilter(const std::string& text, bool caseInsensitive, bool w
   const bool wanted = FFilterWanted;
   FFilterActive = false;
   if (!FFilterSet) FFilterSet = std::make_unique<TxbHugeSet>();
-  if (!FFilterExpr) FFilterExpr = std::make_unique<TxbExpHandler>(FScope.get(), OemText());
+  // The compiler converts text literals from the system ANSI to the system OEM code page; that
+  // is right for a table in the system's OEM code page only. Text for a table in another code
+  // page comes in that code page already and is left as it is.
+  if (!FFilterExpr)
+    FFilterExpr = std::make_unique<TxbExpHandler>(FScope.get(),
+                                                  OemText() && CodePageInUse() == OemCodePage());
   if (!FFilterCompiled || text != FFilterText || caseInsensitive != FFilterCaseInsensitive ||
       wildcards != FFilterWildcards) {
     FFilterText = text;
