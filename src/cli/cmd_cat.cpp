@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "cli/cli_filter.h"
+#include "cli/cli_handler.h"
 #include "cli/cli_index.h"
 #include "cli/cli_output.h"
 #include "cli/commands.h"
@@ -77,8 +77,10 @@ int RunCat(const TGlobalOptions& options, TArgs& args) {
   }
   if (table.empty()) throw EUsage("cat: TABLE is missing");
 
-  auto t = OpenTable(options, table, false);
-  TCliExpression filterExpression(*t, filter);
+  // Through the table handler: deleted records, the filter (a bit set built first) and the
+  // order of a tag (production index or --index) as the viewer shows them.
+  auto t = OpenHandler(options, table, false);
+  t->SetUseDeleted(deleted);
   std::vector<int> fields;
   if (fieldList.empty()) {
     for (const TxbFieldDesc& f : t->FieldDescs())
@@ -90,6 +92,10 @@ int RunCat(const TGlobalOptions& options, TArgs& args) {
       fields.push_back(n);
     }
   }
+  if (!filter.empty()) {
+    t->ActivateFilter(true);
+    t->SetFilter(ExpressionTextForTable(*t, filter), false, true);
+  }
 
   std::ostream& out = std::cout;
   std::vector<std::string> row;
@@ -98,21 +104,13 @@ int RunCat(const TGlobalOptions& options, TArgs& args) {
   for (int n : fields) row.push_back(FieldNameText(t->FieldName(n)));
   WriteCsvRow(out, row);
 
-  // With --order the records come in the order of that tag (production index or --index).
-  TCliIndexes opened(*t, options, indexes, !order.empty());
-  TxbIndexTag* orderTag = order.empty() ? nullptr : &opened.Tag(order);
+  OpenHandlerIndexes(*t, indexes, !order.empty());
+  if (!order.empty()) t->SetOrder(order, false);
   long long printed = 0;
-  for (int r = orderTag != nullptr ? orderTag->Position(kPosFirst) : 1;
-       r >= 1 && r <= t->RecordCount() && (limit < 0 || printed < limit);
-       r = orderTag != nullptr ? orderTag->Position(kPosNext) : r + 1) {
-    t->GoTo(r);
-    if (t->Eof()) break;
-    bool isDeleted = t->IsDeleted();
-    if (isDeleted && !deleted) continue;
-    if (filterExpression.Active() && !filterExpression.Passes()) continue;
+  for (t->GoTo(kPosFirst); !t->Eof() && (limit < 0 || printed < limit); t->Skip(1)) {
     row.clear();
-    if (recno) row.push_back(std::to_string(r));
-    if (deleted) row.push_back(isDeleted ? "T" : "F");
+    if (recno) row.push_back(std::to_string(t->RecNo()));
+    if (deleted) row.push_back(t->IsDeleted() ? "T" : "F");
     for (int n : fields) row.push_back(FieldText(*t, n, raw));
     WriteCsvRow(out, row);
     ++printed;

@@ -1,6 +1,7 @@
 #include <iostream>
 
-#include "cli/cli_filter.h"
+#include "cli/cli_handler.h"
+#include "cli/cli_index.h"
 #include "cli/commands.h"
 
 namespace orvane::cli {
@@ -32,16 +33,15 @@ int RunCount(const TGlobalOptions& options, TArgs& args) {
   }
   if (table.empty()) throw EUsage("count: TABLE is missing");
 
-  auto t = OpenTable(options, table, false);
-  TCliExpression filter(*t, filterText);
-  long long count = 0;
-  for (int r = 1; r <= t->RecordCount(); ++r) {
-    t->GoTo(r);
-    if (t->Eof()) break;
-    if (t->IsDeleted() && !deleted) continue;
-    if (filter.Active() && !filter.Passes()) continue;
-    ++count;
+  // Through the table handler: its filter bit set and its skipping of deleted records.
+  auto t = OpenHandler(options, table, false);
+  t->SetUseDeleted(deleted);
+  if (!filterText.empty()) {
+    t->ActivateFilter(true);
+    t->SetFilter(ExpressionTextForTable(*t, filterText), false, true);
   }
+  long long count = 0;
+  for (t->GoTo(kPosFirst); !t->Eof(); t->Skip(1)) ++count;
   std::cout << count << '\n';
   std::cout.flush();
   return 0;

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "cli/cli_handler.h"
 #include "cli/cli_index.h"
 #include "cli/cli_output.h"
 #include "cli/commands.h"
@@ -51,18 +52,15 @@ int RunSeek(const TGlobalOptions& options, TArgs& args) {
   if (tagName.empty()) throw EUsage("seek: --tag is missing");
   if (!haveKey) throw EUsage("seek: KEY is missing");
 
-  auto t = OpenTable(options, table, false);
-  TCliIndexes indexes(*t, options, files, true);
-  TxbIndexTag& tag = indexes.Tag(tagName);
+  // Through the table handler: the tag becomes the order and the handler seeks in it.
+  auto t = OpenHandler(options, table, false);
+  OpenHandlerIndexes(*t, files, true);
+  t->SetOrder(tagName, false);
   t->SetExactSeek(exact);
-  TxbIndexKeyData cell;
-  cell.SetText(KeyTextForTable(*t, key));
-  cell.RecNo = kSearchAnyRecord;
-  int32_t recNo = tag.Seek(cell);
-  if (recNo == 0 && soft && !tag.AtEof() && tag.Current().Link != 0)
-    recNo = static_cast<int32_t>(tag.Current().Link);
-  if (recNo <= 0 || recNo > t->RecordCount()) throw EFailure("not found");
-  t->GoTo(recNo);
+  t->SetSoftSeek(soft);
+  const bool found = t->Seek(KeyTextForTable(*t, key));
+  if (!found && (!soft || t->Eof())) throw EFailure("not found");
+  const int recNo = t->RecNo();
   std::vector<std::string> row{std::to_string(recNo)};
   for (const TxbFieldDesc& f : t->FieldDescs())
     if (!(t->IsVisualFoxPro() && (f.Flags & 0x01))) row.push_back(FieldText(*t, f.Number, false));

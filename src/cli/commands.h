@@ -26,6 +26,12 @@ int RunRecall(const TGlobalOptions& options, TArgs& args);
 int RunIndex(const TGlobalOptions& options, TArgs& args);
 int RunReindex(const TGlobalOptions& options, TArgs& args);
 int RunSeek(const TGlobalOptions& options, TArgs& args);
+int RunPack(const TGlobalOptions& options, TArgs& args);
+int RunZap(const TGlobalOptions& options, TArgs& args);
+int RunRename(const TGlobalOptions& options, TArgs& args);
+int RunCodepage(const TGlobalOptions& options, TArgs& args);
+int RunConvert(const TGlobalOptions& options, TArgs& args);
+int RunPassword(const TGlobalOptions& options, TArgs& args);
 
 extern const char* const kInfoHelp;
 extern const char* const kCatHelp;
@@ -39,5 +45,11 @@ extern const char* const kRecallHelp;
 extern const char* const kIndexHelp;
 extern const char* const kReindexHelp;
 extern const char* const kSeekHelp;
+extern const char* const kPackHelp;
+extern const char* const kZapHelp;
+extern const char* const kRenameHelp;
+extern const char* const kCodepageHelp;
+extern const char* const kConvertHelp;
+extern const char* const kPasswordHelp;
 
 }  // namespace orvane::cli

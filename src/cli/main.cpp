@@ -29,6 +29,12 @@ const TCommand kCommands[] = {
     {"index", "list, create, drop or check index tags", kIndexHelp, RunIndex},
     {"reindex", "build every index tag of a table again", kReindexHelp, RunReindex},
     {"seek", "find a key in an index tag", kSeekHelp, RunSeek},
+    {"pack", "remove the deleted records", kPackHelp, RunPack},
+    {"zap", "remove every record", kZapHelp, RunZap},
+    {"rename", "rename a table with its memo and index files", kRenameHelp, RunRename},
+    {"codepage", "show or set the code page mark", kCodepageHelp, RunCodepage},
+    {"convert", "convert the text between OEM and ANSI", kConvertHelp, RunConvert},
+    {"password", "set, change or remove the password", kPasswordHelp, RunPassword},
 };
 
 void PrintProgramHelp(std::ostream& o) {

@@ -1,0 +1,25 @@
+#include "cli/cli_handler.h"
+
+#include "cli/cli_index.h"
+#include "engine/core/text.h"
+
+namespace orvane::cli {
+
+std::unique_ptr<TxbFox> OpenHandler(const TGlobalOptions& options, const std::string& path,
+                                    bool readWrite) {
+  const bool shared = readWrite ? options.Shared : true;
+  return std::make_unique<TxbFox>(path, shared, readWrite, options.Password);
+}
+
+void OpenHandlerIndexes(TxbFox& table, const std::vector<std::string>& files, bool withProduction) {
+  // Production indexes of other formats (dBase IV's MDX) are left closed until they are read.
+  const std::string production = UpperText(table.ProductionIndexPath());
+  if (withProduction && production.size() > 4 && production.substr(production.size() - 4) == ".CDX")
+    table.OpenProductionIndex();
+  for (const std::string& file : files) {
+    IndexKindOfName(file);
+    table.OpenIndex(file);
+  }
+}
+
+}  // namespace orvane::cli

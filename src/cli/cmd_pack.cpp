@@ -1,0 +1,68 @@
+// pack and zap: remove the deleted records of a table, or all of them.
+
+#include <iostream>
+
+#include "cli/cli_handler.h"
+#include "cli/commands.h"
+
+namespace orvane::cli {
+
+const char* const kPackHelp =
+    "Usage: orvanedbf-cli pack TABLE\n"
+    "\n"
+    "Removes the records marked deleted and rebuilds the table's production index. The table\n"
+    "is written anew beside the old one and replaces it only when everything is written, so an\n"
+    "interruption leaves the table as it was. Memo blocks of removed records stay in the memo\n"
+    "file. Needs the table without sharing (not with --shared). Prints how many records were\n"
+    "removed and how many are left on standard error.\n";
+
+const char* const kZapHelp =
+    "Usage: orvanedbf-cli zap TABLE --yes\n"
+    "\n"
+    "Removes every record of the table and every memo, and empties the production index.\n"
+    "--yes is required: nothing can be recovered afterwards. Needs the table without sharing.\n";
+
+namespace {
+
+// The one TABLE argument of a command, and whether --yes was given.
+std::string TableArgument(const std::string& command, TArgs& args, bool* yes) {
+  std::string table;
+  while (!args.Done()) {
+    const std::string a = args.Next();
+    if (a == "--yes" && yes != nullptr)
+      *yes = true;
+    else if (!a.empty() && a[0] == '-')
+      throw EUsage(command + ": unknown option " + a);
+    else if (table.empty())
+      table = a;
+    else
+      throw EUsage(command + ": only one TABLE may be given");
+  }
+  if (table.empty()) throw EUsage(command + ": TABLE is missing");
+  return table;
+}
+
+}  // namespace
+
+int RunPack(const TGlobalOptions& options, TArgs& args) {
+  const std::string table = TableArgument("pack", args, nullptr);
+  auto t = OpenHandler(options, table, true);
+  OpenHandlerIndexes(*t, {}, true);
+  const int before = t->RecordCount();
+  t->Pack();
+  std::cerr << "pack: " << before - t->RecordCount() << " deleted records removed, "
+            << t->RecordCount() << " left\n";
+  return 0;
+}
+
+int RunZap(const TGlobalOptions& options, TArgs& args) {
+  bool yes = false;
+  const std::string table = TableArgument("zap", args, &yes);
+  if (!yes) throw EUsage("zap: --yes is required, as every record of the table is removed");
+  auto t = OpenHandler(options, table, true);
+  OpenHandlerIndexes(*t, {}, true);
+  t->Zap();
+  return 0;
+}
+
+}  // namespace orvane::cli
