@@ -139,9 +139,13 @@ int TxbHandler::OpenIndexes(const std::string& list, const std::string& orderNam
 }
 
 int TxbHandler::OpenProductionIndex() {
-  if (!ProductionFlag() || ProductionIndexPath().empty() || !FileExists(ProductionIndexPath()))
-    return 1;
-  return OpenIndex(ProductionIndexPath());
+  if (!ProductionFlag()) return 1;
+  // A flag set since the table was opened (by the first tag of a new index of the table's
+  // name) left the production index's name unknown to the table: it is the companion file.
+  std::string path = ProductionIndexPath();
+  if (path.empty()) path = CompanionFileName(Path(), IsDBase4() ? ".MDX" : ".CDX");
+  if (!FileExists(path)) return 1;
+  return OpenIndex(path);
 }
 
 int TxbHandler::CloseIndexFile(const std::string& name) {
