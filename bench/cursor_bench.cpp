@@ -1,7 +1,8 @@
 // Speed of the table handler on the generated 1,000,000-record table (bench_table.h) with a
 // production CDX of the tags NAME (NAME) and QTY (QTY):
-//   BM_WalkInIndexOrder        every record in NAME order, Skip(1) at a time (target: at least
-//                              1,000,000 records a second);
+//   BM_WalkInIndexOrder        every record in NAME order, Skip(1) at a time, the table open
+//                              without sharing (/0; target: at least 1,000,000 records a
+//                              second) and shared (/1);
 //   BM_PlainScanEvaluating     every record in natural order through the read cache, with the
 //                              filter expression evaluated on each - the yardstick for
 //   BM_FilterBitSet            SetFilter building the bit set of the same expression (target:
@@ -51,11 +52,13 @@ void MakeIndexedTable() {
   made = true;
 }
 
+// state.range(0): 0 opens the table without sharing (records through the order read cache),
+// 1 shared (every record read from the file, so that other programs' changes show).
 void BM_WalkInIndexOrder(benchmark::State& state) {
   MakeIndexedTable();
   int64_t records = 0;
   for (auto _ : state) {
-    orvane::TxbFox table(BenchTablePath(), true, false);
+    orvane::TxbFox table(BenchTablePath(), state.range(0) != 0, false);
     table.SetUseDeleted(false);
     table.OpenProductionIndex();
     table.SetOrder("NAME", false);
@@ -63,7 +66,7 @@ void BM_WalkInIndexOrder(benchmark::State& state) {
   }
   state.SetItemsProcessed(records);
 }
-BENCHMARK(BM_WalkInIndexOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WalkInIndexOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainScanEvaluating(benchmark::State& state) {
   MakeIndexedTable();
