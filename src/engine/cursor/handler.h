@@ -33,8 +33,8 @@
 // index of a supported format, 2 for a missing one, both at location -7), for tags that do not
 // exist ("Cannot find index tag %s"), for filters that are not logical ("Filter expression
 // must return boolean result"); ExbTableExpression for expressions that do not compile.
-// NTX, NDX and MDX index files are not supported yet: opening or creating one raises
-// "<kind> index files are not supported yet: <file>".
+// Index files of the five kinds (.CDX, .IDX, .NTX, .NDX, .MDX) are opened and created through
+// index_factory.h, the format chosen by the extension.
 
 #include <array>
 #include <cstdint>
@@ -206,10 +206,12 @@ class TxbHandler : public TxbFoxFile {
   void Zap();
   // Rebuilds every open index file from its tag definitions.
   void Reindex();
-  // Creates tag tagName with keyExpr (and forExpr) in fileName (.CDX, .IDX; created when
-  // missing). Closes every index file first and does not open the new one. collation: asked
-  // for, then the one used (ChooseCollation). direction: kIndexAscending .. kIndexGeneral-
-  // Descending. duplicates: 1 allows equal keys, 0 makes the tag unique. Returns 0.
+  // Creates tag tagName with keyExpr (and forExpr) in fileName (.CDX, .IDX, .MDX: created when
+  // missing, joined otherwise; .NTX, .NDX: written anew, the tag named after the file, no FOR
+  // condition in an NDX). Closes every index file first and does not open the new one.
+  // collation: asked for, then the one used (ChooseCollation; CDX and IDX only). direction:
+  // kIndexAscending .. kIndexGeneralDescending. duplicates: 1 allows equal keys, 0 makes the
+  // tag unique. Returns 0.
   int CreateIndex(const std::string& fileName, const std::string& tagName, int& collation,
                   int direction, int duplicates, const std::string& forExpr,
                   const std::string& keyExpr);

@@ -7,6 +7,7 @@
 #include "engine/cursor/handler.h"
 #include "engine/cursor/handler_internal.h"
 #include "engine/index/cdx_index.h"
+#include "engine/index/index_factory.h"
 #include "engine/index/index_file.h"
 #include "engine/index/index_key.h"
 #include "engine/index/index_tag.h"
@@ -29,11 +30,6 @@ std::string TrimBlanks(const std::string& text) {
 
 std::string UpperExtension(const std::string& name) {
   return UpperText(std::filesystem::path(name).extension().string());
-}
-
-void RaiseUnsupportedIndex(const std::string& path) {
-  const std::string kind = UpperExtension(path).substr(1);
-  throw ExbTableError(kind + " index files are not supported yet: " + path);
 }
 
 std::string TxbHandler::ResolveIndexPath(const std::string& name) const {
@@ -83,14 +79,12 @@ int TxbHandler::OpenIndex(const std::string& name) {
   SetIndexKind(fileName);
   const std::string path = ResolveIndexPath(fileName);
   if (FindIndexFile(path) != 0) return -1;
-  const std::string kind = UpperExtension(path);
-  if (kind == ".NTX" || kind == ".NDX" || kind == ".MDX") RaiseUnsupportedIndex(path);
-  if (kind != ".CDX" && kind != ".IDX") orvane::RaiseError(kErrUnknownIndex, kLocIndexOpen, path);
-  std::unique_ptr<TxbCDXFile> file;
+  if (IndexKindOfExtension(path) == TxbIndexKind::Other)
+    orvane::RaiseError(kErrUnknownIndex, kLocIndexOpen, path);
+  std::unique_ptr<TxbIndexFile> file;
   try {
-    file = std::make_unique<TxbCDXFile>(
-        this, kind == ".IDX" ? TxbIndexKind::IDX : TxbIndexKind::CDX, TxbCollation::Machine, false,
-        Shared(), ReadWrite(), path, Encrypted() ? ReadKey() : std::string());
+    file = OpenIndexFileByExtension(this, path, false, Shared(), ReadWrite(), TxbCollation::Machine,
+                                    Encrypted() ? ReadKey() : std::string());
   } catch (const ExbTableError& e) {
     // The file could be opened but not read as an index: that is reported as an index of an
     // unknown format. Errors of the file itself (missing, locked, no access) keep their text.
@@ -99,7 +93,7 @@ int TxbHandler::OpenIndex(const std::string& name) {
         kErrIndexOpen, kLocIndexOpen,
         FormatMsg(TxbMsg::IndexErrorsOnOpen, std::filesystem::path(path).filename().string()));
   }
-  if (!file->Opened()) {
+  if (!IndexFileOpened(*file)) {
     if (file->File() == nullptr) orvane::RaiseError(kErrFileNotFound, kLocIndexOpen, path);
     orvane::RaiseError(kErrIndexOpen, kLocIndexOpen, path);
   }

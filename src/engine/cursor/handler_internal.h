@@ -132,10 +132,6 @@ class TxbExactSeekSwap {
   bool FSaved;
 };
 
-// Raises the error of the index kinds that come with a later version: NTX (Clipper), NDX
-// (dBase III) and MDX (dBase IV) files.
-[[noreturn]] void RaiseUnsupportedIndex(const std::string& path);
-
 // ".CDX" for "/data/people.cdx"; "" without an extension.
 std::string UpperExtension(const std::string& name);
 

@@ -16,6 +16,7 @@
 #include "engine/expr/dbf_scope.h"
 #include "engine/expr/exp_handler.h"
 #include "engine/index/cdx_index.h"
+#include "engine/index/index_factory.h"
 #include "engine/index/index_file.h"
 #include "engine/index/index_tag.h"
 #include "engine/table/memo_file.h"
@@ -40,31 +41,6 @@ void CopyBytes(TxbFile& from, int64_t fromOffset, TxbFile& to, int64_t toOffset,
     toOffset += n;
     count -= n;
   }
-}
-
-struct TxbTagDefinition {
-  std::string Name;
-  std::string KeyExpr;
-  std::string ForExpr;
-  bool Unique = false;
-  bool Ascending = true;
-  int Collation = 1;
-};
-
-// Builds a new index file at path over table with the tags of file (CDX and IDX files).
-void BuildIndexLike(TxbIndexFile& file, TxbFoxFile& table, const std::string& path,
-                    const std::string& password) {
-  std::vector<TxbTagDefinition> tags;
-  for (int i = 0; i < file.TagCount(); ++i) {
-    const auto* tag = dynamic_cast<const TxbCDXTag*>(file.TagByIndex(i));
-    if (tag == nullptr) continue;
-    tags.push_back({tag->TagName(), tag->KeyExpr(), tag->HasFor() ? tag->ForExpr() : std::string(),
-                    tag->Unique(), !tag->Reversed(), static_cast<int>(tag->Collation())});
-  }
-  TxbCDXFile rebuilt(&table, file.Kind(), TxbCollation::Machine, true, false, true, path, password);
-  for (const TxbTagDefinition& d : tags)
-    rebuilt.CreateTag(d.Name, d.KeyExpr, static_cast<int>(file.Kind()), d.Collation, d.Unique,
-                      d.Ascending, d.ForExpr);
 }
 
 }  // namespace
@@ -143,7 +119,7 @@ void TxbHandler::ReplaceAfterPack(TxbTableRewrite& rewrite, int live) {
     TxbFoxFile packed(workTable, false, true, key);
     for (const auto& file : FIndexFiles) {
       if (!file || file->File() == nullptr) continue;
-      BuildIndexLike(*file, packed, rewrite.Add(file->File()->Path()), key);
+      BuildIndexFileLike(*file, packed, rewrite.Add(file->File()->Path()), key);
     }
   }
   TxbIndexReopen indexes(*this);
@@ -240,29 +216,37 @@ int TxbHandler::CreateIndex(const std::string& fileName, const std::string& tagN
     name = std::filesystem::path(name).replace_extension(".MDX").string();
   }
   const std::string path = ResolveIndexPath(name);
-  const std::string ext = UpperExtension(path);
-  if (ext == ".NTX" || ext == ".NDX" || ext == ".MDX") RaiseUnsupportedIndex(path);
+  const TxbIndexKind fileKind = IndexKindOfExtension(path);
   // The index layer reads a key of a foreign file that does not compile as a constant; a new
   // tag must not be made of one.
   const TxbExpHandler keyCheck(FScope.get(), OemText(), false, keyExpr);
   const TxbExpHandler forCheck(FScope.get(), OemText(), false, forExpr);
-  if (ext != ".CDX" && ext != ".IDX") orvane::RaiseError(kErrUnknownIndex, kLocIndexOpen, path);
-  kind = static_cast<int>(ext == ".IDX" ? TxbIndexKind::IDX : TxbIndexKind::CDX);
+  if (fileKind == TxbIndexKind::Other) orvane::RaiseError(kErrUnknownIndex, kLocIndexOpen, path);
+  kind = static_cast<int>(fileKind);
   collation = ChooseCollation(kind, collation);
-  if (tag.empty()) orvane::RaiseError(kErrTagFieldEmpty, kLocTagFieldEmpty, "Tag Field is Empty");
-  if (direction == kIndexGeneralAscending || direction == kIndexGeneralDescending)
+  const bool compact = fileKind == TxbIndexKind::CDX || fileKind == TxbIndexKind::IDX;
+  // A Clipper or dBase III file holds one tag, named after the file.
+  const std::string newTag = fileKind == TxbIndexKind::NTX || fileKind == TxbIndexKind::NDX
+                                 ? UpperText(std::filesystem::path(path).stem().string())
+                                 : tag;
+  if (newTag.empty())
+    orvane::RaiseError(kErrTagFieldEmpty, kLocTagFieldEmpty, "Tag Field is Empty");
+  if (compact && (direction == kIndexGeneralAscending || direction == kIndexGeneralDescending))
     collation = static_cast<int>(TxbCollation::General);
-  else if (collation != 2 && collation != 3)
+  else if (compact && collation != 2 && collation != 3)
     collation = static_cast<int>(TxbCollation::Machine);
-  TxbCDXFile file(this, static_cast<TxbIndexKind>(kind), static_cast<TxbCollation>(collation), true,
-                  Shared(), ReadWrite(), path, Encrypted() ? ReadKey() : std::string());
-  if (!file.Opened()) {
-    if (file.File() == nullptr) orvane::RaiseError(kErrFileNotFound, kLocIndexOpen, path);
+  std::unique_ptr<TxbIndexFile> file = OpenIndexFileByExtension(
+      this, path, true, Shared(), ReadWrite(),
+      compact ? static_cast<TxbCollation>(collation) : TxbCollation::Machine,
+      Encrypted() ? ReadKey() : std::string());
+  if (!IndexFileOpened(*file)) {
+    if (file->File() == nullptr) orvane::RaiseError(kErrFileNotFound, kLocIndexOpen, path);
     orvane::RaiseError(kErrIndexOpen, kLocIndexOpen, path);
   }
   const bool ascending = direction == kIndexAscending || direction == kIndexGeneralAscending;
   TxbTableStateSwap state(*this, TxbTableState::Indexing);
-  file.CreateTag(tag, keyExpr, kind, collation, duplicates == 0, ascending, TrimBlanks(forExpr));
+  file->CreateTag(newTag, keyExpr, kind, collation, duplicates == 0, ascending,
+                  TrimBlanks(forExpr));
   return 0;
 }
 

@@ -11,7 +11,7 @@
 #include "engine/cursor/handler.h"
 #include "engine/cursor/handler_internal.h"
 #include "engine/cursor/table_rewrite.h"
-#include "engine/index/cdx_index.h"
+#include "engine/index/index_factory.h"
 #include "engine/index/index_file.h"
 #include "engine/table/memo_file.h"
 #include "engine/table/table_cipher.h"
@@ -87,7 +87,7 @@ void TxbHandler::SetPassword(const std::string& password) {
     WriteReencrypted(rewrite, oldKey, password);
     for (const auto& file : FIndexFiles) {
       if (!file || file->File() == nullptr) continue;
-      if (auto* cdx = dynamic_cast<TxbCDXFile*>(file.get())) cdx->Flush();
+      FlushIndexFile(*file);
       CopyRecrypted(*file->File(), rewrite.Add(file->File()->Path()), oldKey, password);
     }
     TxbIndexReopen indexes(*this);

@@ -233,16 +233,10 @@ TEST_F(MaintenanceTest, CreateIndexRefusesWhatItCannotMake) {
     EXPECT_EQ(e.Code(), 5117);
     EXPECT_EQ(e.Location(), 5114);
   }
+  EXPECT_THROW(table->CreateIndex("PEOPLE.MDX", "", collation, kIndexAscending, 1, "", "NAME"),
+               ExbTableError);
   for (const char* name : {"NAMES.NTX", "NAMES.NDX", "NAMES.MDX"}) {
     SCOPED_TRACE(name);
-    const std::string ext = std::string(name).substr(6);
-    try {
-      table->CreateIndex(name, "NAMES", collation, kIndexAscending, 1, "", "NAME");
-      ADD_FAILURE() << "no error";
-    } catch (const ExbTableError& e) {
-      EXPECT_EQ(std::string(e.what()),
-                ext + " index files are not supported yet: " + FDir.File(name));
-    }
     test::WriteFileText(FDir.File(name), "not an index");
     EXPECT_THROW(table->OpenIndex(name), ExbTableError);
   }
