@@ -12,10 +12,9 @@ std::unique_ptr<TxbFox> OpenHandler(const TGlobalOptions& options, const std::st
 }
 
 void OpenHandlerIndexes(TxbFox& table, const std::vector<std::string>& files, bool withProduction) {
-  // Production indexes of other formats (dBase IV's MDX) are left closed until they are read.
   const std::string production = UpperText(table.ProductionIndexPath());
-  if (withProduction && production.size() > 4 && production.substr(production.size() - 4) == ".CDX")
-    table.OpenProductionIndex();
+  const std::string ext = production.size() > 4 ? production.substr(production.size() - 4) : "";
+  if (withProduction && (ext == ".CDX" || ext == ".MDX")) table.OpenProductionIndex();
   for (const std::string& file : files) {
     IndexKindOfName(file);
     table.OpenIndex(file);

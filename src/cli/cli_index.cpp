@@ -4,6 +4,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/file.h"
 #include "engine/core/text.h"
+#include "engine/index/index_factory.h"
 
 namespace orvane::cli {
 
@@ -22,9 +23,10 @@ TxbIndexKind IndexKindOfName(const std::string& name) {
   const std::string ext = Extension(name);
   if (ext.empty() || ext == ".CDX" || ext == ".DCX") return TxbIndexKind::CDX;
   if (ext == ".IDX") return TxbIndexKind::IDX;
-  if (ext == ".NTX" || ext == ".NDX" || ext == ".MDX")
-    throw EFailure("index files of the " + ext.substr(1) + " format are not supported yet");
-  throw EFailure("'" + name + "' is not an index file (.CDX or .IDX)");
+  if (ext == ".NTX") return TxbIndexKind::NTX;
+  if (ext == ".NDX") return TxbIndexKind::NDX;
+  if (ext == ".MDX") return TxbIndexKind::MDX;
+  throw EFailure("'" + name + "' is not an index file (.CDX, .IDX, .NTX, .NDX or .MDX)");
 }
 
 std::string ExpressionTextForTable(const TxbFoxFile& table, const std::string& utf8) {
@@ -64,13 +66,14 @@ TxbCollation ChooseCollation(const TxbFoxFile& table, TxbCollation requested) {
 TCliIndexes::TCliIndexes(TxbFoxFile& table, const TGlobalOptions& options,
                          const std::vector<std::string>& files, bool withProduction)
     : FTable(table), FOptions(options) {
+  const std::string production = Extension(table.ProductionIndexPath());
   if (withProduction && table.ProductionFlag() && !table.ProductionIndexMissing() &&
-      Extension(table.ProductionIndexPath()) == ".CDX")
+      (production == ".CDX" || production == ".MDX"))
     Open(table.ProductionIndexPath(), false);
   for (const std::string& file : files) Open(file, false);
 }
 
-TxbCDXFile& TCliIndexes::Open(const std::string& name, bool create) {
+TxbIndexFile& TCliIndexes::Open(const std::string& name, bool create, TxbCollation collation) {
   const TxbIndexKind kind = IndexKindOfName(name);
   std::string path = name;
   if (path.find('/') == std::string::npos) {
@@ -81,12 +84,16 @@ TxbCDXFile& TCliIndexes::Open(const std::string& name, bool create) {
   for (const auto& file : FFiles)
     if (file->File() != nullptr && file->File()->Path() == FindFileNoCase(ExpandFileName(path)))
       return *file;
-  auto file =
-      std::make_unique<TxbCDXFile>(&FTable, kind, TxbCollation::Machine, create, FTable.Shared(),
-                                   FTable.ReadWrite(), path, FOptions.Password);
+  // A .DCX holds a compound index under another name.
+  std::unique_ptr<TxbIndexFile> file =
+      kind == TxbIndexKind::CDX || kind == TxbIndexKind::IDX
+          ? std::make_unique<TxbCDXFile>(&FTable, kind, collation, create, FTable.Shared(),
+                                         FTable.ReadWrite(), path, FOptions.Password)
+          : OpenIndexFileByExtension(&FTable, path, create, FTable.Shared(), FTable.ReadWrite(),
+                                     collation, FOptions.Password);
   if (file->File() == nullptr)
     RaiseError(kErrFileNotFound, kLocOpen, UpperPath(ExpandFileName(path)));
-  if (!file->Opened()) throw EFailure(file->HeaderErrorText());
+  if (!IndexFileOpened(*file)) throw EFailure(IndexFileErrorText(*file));
   FFiles.push_back(std::move(file));
   return *FFiles.back();
 }

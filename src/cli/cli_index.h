@@ -1,8 +1,9 @@
 #pragma once
 // Index files as orvanedbf-cli opens them: the table's production index (when its header says
 // it has one and the file exists) and the files named with --index or --file, each opened on the
-// table directly (the table handler that will own index slots is not involved). .CDX and .IDX
-// files are read and written; other index formats are refused with a message.
+// table directly (the table handler that will own index slots is not involved). .CDX, .IDX,
+// .NTX, .NDX and .MDX files are read and written (index_factory.h); other names are refused
+// with a message.
 //
 // A file that fails its header checks is refused with the reason; expressions typed on the
 // command line arrive in UTF-8 and are encoded as TCliExpression does (cli_filter.h).
@@ -23,20 +24,22 @@ class TCliIndexes {
   TCliIndexes(TxbFoxFile& table, const TGlobalOptions& options,
               const std::vector<std::string>& files, bool withProduction);
 
-  // Opens (create: creates when missing) one more file; answers it.
-  TxbCDXFile& Open(const std::string& name, bool create);
+  // Opens (create: creates when missing) one more file; answers it. collation: of new CDX and
+  // IDX tags.
+  TxbIndexFile& Open(const std::string& name, bool create,
+                     TxbCollation collation = TxbCollation::Machine);
   // The tag of that name in any open file; raises "Cannot find index tag NAME".
   TxbIndexTag& Tag(const std::string& name) const;
-  const std::vector<std::unique_ptr<TxbCDXFile>>& Files() const { return FFiles; }
+  const std::vector<std::unique_ptr<TxbIndexFile>>& Files() const { return FFiles; }
 
  private:
   TxbFoxFile& FTable;
   const TGlobalOptions& FOptions;
-  std::vector<std::unique_ptr<TxbCDXFile>> FFiles;
+  std::vector<std::unique_ptr<TxbIndexFile>> FFiles;
 };
 
-// The kind of an index file by its extension: CDX (also without extension), IDX; raises
-// EFailure for the extensions of other formats.
+// The kind of an index file by its extension: CDX (also without extension and for .DCX), IDX,
+// NTX, NDX, MDX; raises EFailure for other extensions.
 TxbIndexKind IndexKindOfName(const std::string& name);
 
 // Command-line text (UTF-8) as expression or key bytes for the table.

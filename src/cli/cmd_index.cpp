@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "engine/core/errors.h"
 #include "engine/core/text.h"
+#include "engine/index/index_factory.h"
 #include "engine/index/tag_checker.h"
 
 namespace orvane::cli {
@@ -15,7 +16,7 @@ namespace orvane::cli {
 const char* const kIndexHelp =
     "Usage: orvanedbf-cli index list TABLE [--index FILE]...\n"
     "       orvanedbf-cli index create TABLE --tag NAME --key EXPR [--for EXPR] [--unique]\n"
-    "                     [--descending] [--file FILE.CDX|FILE.IDX]\n"
+    "                     [--descending] [--file FILE.CDX|.IDX|.MDX|.NTX|.NDX]\n"
     "                     [--collation machine|general|russian]\n"
     "       orvanedbf-cli index drop TABLE --tag NAME [--file FILE]\n"
     "       orvanedbf-cli index check TABLE [--index FILE]...\n"
@@ -23,11 +24,14 @@ const char* const kIndexHelp =
     "list    prints one CSV line per tag of the production index and the named files: file,\n"
     "        tag, key, FOR condition, unique, descending, collation, key type and length.\n"
     "create  builds a tag from the table's records; the production index (the table's name\n"
-    "        with .CDX, created when missing) unless --file names another file. A tag of the\n"
-    "        same name is replaced. GENERAL needs a table in code page 1252 or 437, RUSSIAN\n"
-    "        one in 1251 or 866; other requests fall back to the table's own or MACHINE.\n"
+    "        with .CDX, .MDX for dBase IV tables, created when missing) unless --file names\n"
+    "        another file. A tag of the same name is replaced; the one tag of an .IDX, .NTX or\n"
+    "        .NDX file is written anew, in .NTX and .NDX files named after the file (.NDX: no\n"
+    "        FOR condition, ascending only). Collations are those of .CDX and .IDX files:\n"
+    "        GENERAL needs a table in code page 1252 or 437, RUSSIAN one in 1251 or 866; other\n"
+    "        requests fall back to the table's own or MACHINE.\n"
     "drop    removes a tag (from the production index unless --file is given); dropping the\n"
-    "        tag of an .IDX file deletes the file.\n"
+    "        tag of an .IDX, .NTX or .NDX file deletes the file.\n"
     "check   runs the tag checker on every tag: key order, sibling links, interior keys\n"
     "        against their pages, key counts, and one entry with the current key for every\n"
     "        record that passes the FOR condition. Prints each problem as FILE TAG: text and\n"
@@ -88,7 +92,14 @@ TIndexArgs ReadArgs(TArgs& args, const std::string& command) {
 }
 
 std::string TableBaseFile(const TxbFoxFile& table) {
-  return BaseName(table.Path()) + ".CDX";
+  return BaseName(table.Path()) + (table.IsDBase4() ? ".MDX" : ".CDX");
+}
+
+// The collation column of index list: CDX and IDX tags have one.
+std::string CollationText(const TxbIndexTag& tag) {
+  const auto* cdx = dynamic_cast<const TxbCDXTag*>(&tag);
+  if (cdx == nullptr) return std::string();
+  return cdx->Collation() == TxbCollation::Unknown ? "OTHER" : CollationName(cdx->Collation());
 }
 
 int List(const TGlobalOptions& options, TArgs& args) {
@@ -99,12 +110,11 @@ int List(const TGlobalOptions& options, TArgs& args) {
               {"FILE", "TAG", "KEY", "FOR", "UNIQUE", "DESCENDING", "COLLATION", "TYPE", "LENGTH"});
   for (const auto& file : indexes.Files()) {
     for (int i = 0; i < file->TagCount(); ++i) {
-      const TxbCDXTag& tag = *file->CdxTag(i);
-      const char* collation =
-          tag.Collation() == TxbCollation::Unknown ? "OTHER" : CollationName(tag.Collation());
+      const TxbIndexTag& tag = *file->TagByIndex(i);
       WriteCsvRow(std::cout, {file->FileName(), tag.TagName(), FieldNameText(tag.KeyExpr()),
                               FieldNameText(tag.HasFor() ? tag.ForExpr() : std::string()),
-                              tag.Unique() ? "T" : "F", tag.Reversed() ? "T" : "F", collation,
+                              tag.Unique() ? "T" : "F",
+                              tag.Reversed() || tag.Descending() ? "T" : "F", CollationText(tag),
                               std::string(1, tag.KeyType()), std::to_string(tag.KeyLength())});
     }
   }
@@ -119,12 +129,12 @@ int Create(const TGlobalOptions& options, TArgs& args) {
       a.Collation.empty() ? TxbCollation::Machine : CollationOfName(a.Collation);
   auto table = OpenTable(options, a.Table, true);
   TCliIndexes indexes(*table, options, {}, false);
-  TxbCDXFile& file = indexes.Open(a.File.empty() ? TableBaseFile(*table) : a.File, true);
+  TxbIndexFile& file = indexes.Open(a.File.empty() ? TableBaseFile(*table) : a.File, true);
   if (!file.Lock()) throw EFailure("index create: cannot lock " + file.FileName());
-  file.CreateTag(a.Tag, ExpressionTextForTable(*table, a.Key), 1,
+  file.CreateTag(a.Tag, ExpressionTextForTable(*table, a.Key), static_cast<int>(file.Kind()),
                  static_cast<int>(ChooseCollation(*table, requested)), a.Unique, !a.Descending,
                  ExpressionTextForTable(*table, a.For));
-  file.Flush();
+  FlushIndexFile(file);
   if (!file.Unlock()) throw EFailure("index create: cannot unlock " + file.FileName());
   return 0;
 }
@@ -134,9 +144,11 @@ int Drop(const TGlobalOptions& options, TArgs& args) {
   if (a.Tag.empty()) throw EUsage("index drop: --tag is missing");
   auto table = OpenTable(options, a.Table, true);
   TCliIndexes indexes(*table, options, {}, false);
-  TxbCDXFile& file = indexes.Open(a.File.empty() ? TableBaseFile(*table) : a.File, false);
+  TxbIndexFile& file = indexes.Open(a.File.empty() ? TableBaseFile(*table) : a.File, false);
   if (file.TagByName(a.Tag) == nullptr) RaiseTableMsg(TxbMsg::TagNotFound, UpperText(a.Tag));
-  if (file.Kind() == TxbIndexKind::IDX) {
+  // A file of one tag goes with it.
+  if (file.Kind() == TxbIndexKind::IDX || file.Kind() == TxbIndexKind::NTX ||
+      file.Kind() == TxbIndexKind::NDX) {
     const std::string path = file.File()->Path();
     file.File()->Close();
     if (std::remove(path.c_str()) != 0) throw EFailure("index drop: cannot delete " + path);

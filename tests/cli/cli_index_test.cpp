@@ -113,11 +113,36 @@ TEST_F(CliIndexTest, DropReindexAndSingleTagFiles) {
   EXPECT_EQ(Run("index check PEOPLE.DBF --index AMT.IDX").Status, 0);
   EXPECT_EQ(Run("index drop PEOPLE.DBF --tag AMT --file AMT.IDX").Status, 0);
   EXPECT_FALSE(test::RunCommand("test -e '" + FDir.File("AMT.IDX") + "'") == 0);
-  r = Run("index create PEOPLE.DBF --tag X --key NAME --file X.NTX");
+  r = Run("index create PEOPLE.DBF --tag X --key NAME --file X.TXT");
   EXPECT_EQ(r.Status, 1);
-  EXPECT_EQ(r.Err, "orvanedbf-cli: index files of the NTX format are not supported yet\n");
+  EXPECT_EQ(r.Err,
+            "orvanedbf-cli: 'X.TXT' is not an index file (.CDX, .IDX, .NTX, .NDX or .MDX)\n");
   r = Run("index create PEOPLE.DBF --tag X --key NAME --collation dutch");
   EXPECT_EQ(r.Status, 2);
+}
+
+TEST_F(CliIndexTest, ClipperAndDbaseIndexFiles) {
+  MakePeople();
+  ASSERT_EQ(Run("index create PEOPLE.DBF --tag X --key 'UPPER(NAME)' --file NAMES.NTX").Status, 0);
+  ASSERT_EQ(Run("index create PEOPLE.DBF --tag X --key AMOUNT --file AMOUNTS.NDX").Status, 0);
+  ASSERT_EQ(Run("index create PEOPLE.DBF --tag BORN --key BORN --descending --file P.MDX").Status,
+            0);
+  TResult r = Run("index list PEOPLE.DBF --index NAMES.NTX --index AMOUNTS.NDX --index P.MDX");
+  EXPECT_EQ(r.Out,
+            "FILE,TAG,KEY,FOR,UNIQUE,DESCENDING,COLLATION,TYPE,LENGTH\r\n"
+            "NAMES.NTX,NAMES,UPPER(NAME),,F,F,,C,10\r\n"
+            "AMOUNTS.NDX,AMOUNTS,AMOUNT,,F,F,,N,8\r\n"
+            "P.MDX,BORN,BORN,,F,T,,D,8\r\n");
+  r = Run("cat PEOPLE.DBF --index NAMES.NTX --order NAMES --recno --fields NAME");
+  EXPECT_EQ(r.Out, "RECNO,NAME\r\n2,adams\r\n5,Brown\r\n3,Jones\r\n1,Smith\r\n");
+  r = Run("cat PEOPLE.DBF --index P.MDX --order BORN --recno --fields BORN --limit 1");
+  EXPECT_EQ(r.Out, "RECNO,BORN\r\n2,2024-02-29\r\n");
+  r = Run("index check PEOPLE.DBF --index NAMES.NTX --index AMOUNTS.NDX --index P.MDX");
+  EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+  EXPECT_NE(r.Err.find("3 tags checked, 0 problems"), std::string::npos) << r.Err;
+  EXPECT_EQ(Run("reindex PEOPLE.DBF --index AMOUNTS.NDX --index P.MDX").Status, 0);
+  EXPECT_EQ(Run("index drop PEOPLE.DBF --tag NAMES --file NAMES.NTX").Status, 0);
+  EXPECT_FALSE(test::RunCommand("test -e '" + FDir.File("NAMES.NTX") + "'") == 0);
 }
 
 TEST_F(CliIndexTest, CheckReportsDamageAndExitsWithOne) {
