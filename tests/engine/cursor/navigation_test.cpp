@@ -128,6 +128,19 @@ TEST_F(HandlerNavigationTest, SetOrderKeepsAVisiblePosition) {
       ExbTableError);
 }
 
+TEST_F(HandlerNavigationTest, AFlushKeepsThePositionInTheOrder) {
+  Table().SetOrder("NAME", false);
+  Table().GoTo(4);
+  Table().SetText(3, "51");
+  Table().WriteRecord(4);
+  Table().Flush();
+  EXPECT_EQ(Table().RecNo(), 4);
+  EXPECT_FALSE(Table().OutOfView());
+  Table().Skip(1);
+  EXPECT_EQ(Table().RecNo(), 3);
+  EXPECT_EQ(test::CheckAllTags(Table()), "");
+}
+
 TEST_F(HandlerNavigationTest, SeeksExactPartialAndSoft) {
   Table().SetOrder("NAME", false);
   struct Row {
