@@ -113,12 +113,14 @@ void TxbMDXTag::Build() {
   FFirstPageBlock = FLastPageBlock = 0;
   TxbSortMDX sort(*this);
   FeedSort(sort);
+  TxbBuildWrites writes(FMdxFile);
   if (sort.KeyCount() == 0) {
     WriteEmptyRoot();
-    return;
+  } else {
+    FRootPage = sort.WriteTree();
+    FHeaderDirty = true;
   }
-  FRootPage = sort.WriteTree();
-  FHeaderDirty = true;
+  writes.Finish();
 }
 
 }  // namespace orvane

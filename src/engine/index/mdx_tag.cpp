@@ -2,8 +2,9 @@
 // index files; the layout is described in mdx_index.h.
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/bytes.h"
@@ -59,8 +60,9 @@ void MdxNumberKey(double value, uint8_t* out) {
   } else {
     // d.dddddddddddddde+XX: fifteen significant digits, rounded. From 10^15 on the value does
     // not fit: fifteen nines at exponent 15.
-    char text[40];
-    std::snprintf(text, sizeof text, "%.14e", std::fabs(value));
+    char text[40] = {};
+    std::to_chars(text, text + sizeof text - 1, std::fabs(value), std::chars_format::scientific,
+                  14);
     digits[0] = text[0];
     std::memcpy(digits + 1, text + 2, 14);
     exponent = std::atoi(text + 17) + 1;

@@ -109,12 +109,14 @@ void TxbNDXTag::Build() {
   ReleaseTree();
   TxbSortNDX sort(*this);
   FeedSort(sort);
+  TxbBuildWrites writes(FNdxFile);
   if (sort.KeyCount() == 0) {
     WriteEmptyRoot();
-    return;
+  } else {
+    FRootPage = sort.WriteTree();
+    FHeaderDirty = true;
   }
-  FRootPage = sort.WriteTree();
-  FHeaderDirty = true;
+  writes.Finish();
 }
 
 }  // namespace orvane

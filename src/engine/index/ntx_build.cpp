@@ -167,12 +167,14 @@ void TxbNTXTag::Build() {
   ReleaseTree();
   TxbSortNTX sort(*this);
   FeedSort(sort);
+  TxbBuildWrites writes(FNtxFile);
   if (sort.KeyCount() == 0) {
     WriteEmptyRoot();
-    return;
+  } else {
+    FRootPage = sort.WriteTree();
+    FHeaderDirty = true;
   }
-  FRootPage = sort.WriteTree();
-  FHeaderDirty = true;
+  writes.Finish();
 }
 
 }  // namespace orvane

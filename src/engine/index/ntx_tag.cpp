@@ -2,6 +2,7 @@
 // view of its pages are described in ntx_index.h.
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -9,7 +10,6 @@
 #include "engine/core/dbf_date.h"
 #include "engine/core/errors.h"
 #include "engine/core/text.h"
-#include "engine/expr/exp_value.h"
 #include "engine/index/build_sort.h"
 #include "engine/index/ntx_index.h"
 #include "engine/table/fox_file.h"
@@ -52,15 +52,37 @@ const TxbFieldDesc* KeyField(TxbFoxFile* table, const std::string& keyExpr) {
 
 std::string NtxNumberKey(double value, int length, int decimals) {
   if (!std::isfinite(value)) value = 0;
-  std::string text = FormatFixed(std::fabs(value), length, decimals);
-  // A value too wide for the key reads as stars, as Clipper's STR() writes it.
-  if (text.size() > static_cast<size_t>(length))
-    return std::string(static_cast<size_t>(length), '*');
-  for (char& c : text) {
-    if (c == ' ') c = '0';
-    if (value < 0 && c >= '0' && c <= '9') c = static_cast<char>(92 - c);
+  // The shortest decimal form of the value, rounded half away from zero to the decimals (as
+  // numbers are written into fields), without going through printf: builds format a key for
+  // every record.
+  char shortest[400];
+  const auto result = std::to_chars(shortest, shortest + sizeof shortest, std::fabs(value),
+                                    std::chars_format::fixed);
+  const char* begin = shortest;
+  const char* end = result.ptr;
+  const char* point = std::find(begin, end, '.');
+  std::string digits(begin, point);  // integer digits, then the decimals
+  const char* fraction = point < end ? point + 1 : end;
+  for (int i = 0; i < decimals; ++i) digits += fraction + i < end ? fraction[i] : '0';
+  if (fraction + decimals < end && fraction[decimals] >= '5') {
+    size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0)
+      digits.insert(digits.begin(), '1');
+    else
+      ++digits[i - 1];
   }
-  return text;
+  const int integerDigits = static_cast<int>(digits.size()) - decimals;
+  const int width = integerDigits + (decimals > 0 ? decimals + 1 : 0);
+  // A value too wide for the key reads as stars, as Clipper's STR() writes it.
+  if (width > length) return std::string(static_cast<size_t>(length), '*');
+  std::string key(static_cast<size_t>(length - width), '0');
+  key.append(digits, 0, static_cast<size_t>(integerDigits));
+  if (decimals > 0) key.append(1, '.').append(digits, static_cast<size_t>(integerDigits));
+  if (value < 0)
+    for (char& c : key)
+      if (c >= '0' && c <= '9') c = static_cast<char>(92 - c);
+  return key;
 }
 
 std::string NtxDateKey(int32_t dayNumber) {

@@ -56,9 +56,34 @@ bool TxbPagedIndexFile::ReadBytes(uint32_t offset, uint8_t* buffer, int count) {
 }
 
 void TxbPagedIndexFile::WriteBytes(uint32_t offset, const uint8_t* buffer, int count) {
+  if (FBuildWrites) {
+    if (!FPiece.empty() && (offset != FPieceStart + FPiece.size() ||
+                            FPiece.size() + static_cast<size_t>(count) > kBuildPiece))
+      WritePiece();
+    if (FPiece.empty()) FPieceStart = offset;
+    FPiece.insert(FPiece.end(), buffer, buffer + count);
+    return;
+  }
   for (int at = 0; at < count; at += kIndexBlockSize)
     WriteBlock(offset + static_cast<uint32_t>(at), buffer + at,
                std::min(kIndexBlockSize, count - at));
+}
+
+void TxbPagedIndexFile::BeginBuildWrites() {
+  FBuildWrites = true;
+  FPiece.clear();
+}
+
+void TxbPagedIndexFile::EndBuildWrites(bool keep) {
+  FBuildWrites = false;
+  if (keep && !FPiece.empty()) WritePiece();
+  FPiece.clear();
+}
+
+void TxbPagedIndexFile::WritePiece() {
+  // Whole pieces go past the block cache; later reads fill it again.
+  WriteBlock(FPieceStart, FPiece.data(), static_cast<int>(FPiece.size()));
+  FPiece.clear();
 }
 
 void TxbPagedIndexFile::Flush() {

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/index/index_file.h"
 #include "engine/index/index_tag.h"
@@ -37,6 +38,7 @@ namespace orvane {
 class TxbSort;
 
 inline constexpr int kIndexBlockSize = 512;
+inline constexpr size_t kBuildPiece = 256 * 1024;
 
 class TxbPagedIndexFile : public TxbIndexFile {
  public:
@@ -57,6 +59,11 @@ class TxbPagedIndexFile : public TxbIndexFile {
   void WriteBytes(uint32_t offset, const uint8_t* buffer, int count);
   // Writes every tag's changed pages and header, and the format's own header.
   virtual void Flush();
+  // While a build writes its pages one after the other, WriteBytes collects them and writes
+  // them in pieces of up to kBuildPiece bytes (one system call each); EndBuildWrites writes the
+  // rest (keep = false drops it, after a failed build). Nothing may read the file meanwhile.
+  void BeginBuildWrites();
+  void EndBuildWrites(bool keep);
 
  protected:
   TxbPagedIndexFile(TxbFoxFile* table, TxbIndexKind kind, const std::string& password);
@@ -74,8 +81,33 @@ class TxbPagedIndexFile : public TxbIndexFile {
   int64_t FKnownSize = 0;
 
  private:
+  void WritePiece();
+
   bool FHeaderErrors = false;
   std::string FHeaderErrorText;
+  bool FBuildWrites = false;
+  uint32_t FPieceStart = 0;
+  std::vector<uint8_t> FPiece;
+};
+
+// Collects the writes of a build for the life of the object (BeginBuildWrites); Finish writes
+// them, and an object left without Finish (an error ended the build) drops them.
+class TxbBuildWrites {
+ public:
+  explicit TxbBuildWrites(TxbPagedIndexFile& file) : FFile(file) { file.BeginBuildWrites(); }
+  ~TxbBuildWrites() {
+    if (!FFinished) FFile.EndBuildWrites(false);
+  }
+  TxbBuildWrites(const TxbBuildWrites&) = delete;
+  TxbBuildWrites& operator=(const TxbBuildWrites&) = delete;
+  void Finish() {
+    FFinished = true;
+    FFile.EndBuildWrites(true);
+  }
+
+ private:
+  TxbPagedIndexFile& FFile;
+  bool FFinished = false;
 };
 
 // Clipper and dBase keys name fields through aliases ("FIELD->LAST", "CUSTOMER->NAME"); they
