@@ -135,6 +135,9 @@ class TxbPagedIndexTag : public TxbIndexTag {
   void CompileKey() override;
   void CompileFor() override;
   bool IsOpenBound(const TxbIndexKeyData& entry) const override;
+  // A page reads by the entry above it (its last entry is that entry's key), so a page read
+  // below one entry is never used again below another.
+  bool ReusesInteriorPages() const override { return false; }
   // A multiple of the page size, after the header, inside the file.
   bool ValidPageOffset(uint32_t offset) const override;
 
