@@ -1,7 +1,8 @@
 // Speed of Clipper (.NTX), dBase III (.NDX) and dBase IV (.MDX) tags beside compact (.CDX) ones
 // on the generated 1,000,000-record table (bench_table.h): building a tag on a 20-character key
 // (SUBSTR(NAME, 10, 20): "number <n>" and blanks) and on the N(12,2) field AMOUNT, table scan
-// included, and 100,000 seeks of random existing keys in the character tag.
+// included, and 100,000 seeks of random existing keys in the character tag (after one walk of
+// the tag).
 //
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_BENCH=ON
 //   cmake --build build/bench --target index_formats_bench
@@ -74,6 +75,10 @@ void Seek(benchmark::State& state, const std::string& ext) {
   indexed.clear();  // one index file at a time beside the table
   indexed[ext] = std::make_unique<TIndexedBenchTable>(ext);
   orvane::TxbIndexTag& tag = *indexed[ext]->File->TagByName("NUMBER");
+  // Every format starts with its pages read once (a walk of the tag), so that the seeks of
+  // all of them meet the block cache alike.
+  for (int32_t r = tag.Position(orvane::kPosFirst); r != 0; r = tag.Position(orvane::kPosNext)) {
+  }
   std::mt19937 random(7);
   std::vector<int> records(100000);
   for (int& r : records) r = 1 + static_cast<int>(random() % kRecords);

@@ -135,9 +135,10 @@ class TxbPagedIndexTag : public TxbIndexTag {
   void CompileKey() override;
   void CompileFor() override;
   bool IsOpenBound(const TxbIndexKeyData& entry) const override;
-  // A page reads by the entry above it (its last entry is that entry's key), so a page read
-  // below one entry is never used again below another.
-  bool ReusesInteriorPages() const override { return false; }
+  // A page reads by the entry above it (its last entry is that entry's key), and it has one
+  // entry above it in the tree: while the file does not change, an interior page read once
+  // reads the same again, and may be kept.
+  bool ReusesInteriorPages() const override { return true; }
   // A multiple of the page size, after the header, inside the file.
   bool ValidPageOffset(uint32_t offset) const override;
 
