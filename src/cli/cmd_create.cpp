@@ -18,11 +18,11 @@ const char* const kCreateHelp =
     "\n"
     "  --type T        dbase3 (dBase III), dbase4 (dBase IV), foxpro2 (FoxPro 2.x) or vfp\n"
     "                  (Visual FoxPro)\n"
-    "  --field SPEC    one field, repeated in field order: a name of up to 10 letters, digits\n"
+    "  --field DEF     one field, repeated in field order: a name of up to 10 letters, digits\n"
     "                  and underscores starting with a letter; a type; the length and the\n"
     "                  decimals where the type has them. Types: C (LEN 1..254), N and F\n"
     "                  (LEN 1..20, DEC below LEN - 1), D, L, M; G in FoxPro tables; I, B, Y,\n"
-    "                  T in Visual FoxPro tables. Quote the spec: ';' ends a shell command.\n"
+    "                  T in Visual FoxPro tables. Quote each DEF: ';' ends a shell command.\n"
     "  --codepage N    mark the table's text as code page N (for example 1252 or 866);\n"
     "                  without it the table carries no mark\n"
     "  --overwrite     replace an existing table of that name\n";
@@ -40,7 +40,7 @@ constexpr TTypeChoice kTypes[] = {{"dbase3", TCreateDbfType::DbaseIII, "CNFDLM"}
                                   {"foxpro2", TCreateDbfType::FoxPro2, "CNFDLMG"},
                                   {"vfp", TCreateDbfType::VFP3, "CNFDLMGIBYT"}};
 
-struct TFieldSpec {
+struct TFieldDef {
   std::string name;
   char type = 'C';
   int length = 0;
@@ -58,11 +58,11 @@ std::vector<std::string> Split(const std::string& text, char sep) {
   }
 }
 
-int SpecNumber(const std::string& spec, const std::string& text, int minimum, int maximum) {
+int DefNumber(const std::string& def, const std::string& text, int minimum, int maximum) {
   int value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || value < minimum || value > maximum)
-    throw EUsage("create: field '" + spec + "': '" + text + "' is no number from " +
+    throw EUsage("create: field '" + def + "': '" + text + "' is no number from " +
                  std::to_string(minimum) + " to " + std::to_string(maximum));
   return value;
 }
@@ -76,11 +76,11 @@ bool ValidName(const std::string& name) {
   return true;
 }
 
-TFieldSpec ParseFieldSpec(const std::string& spec, const TTypeChoice& choice) {
-  const std::vector<std::string> parts = Split(spec, ';');
+TFieldDef ParseFieldDef(const std::string& def, const TTypeChoice& choice) {
+  const std::vector<std::string> parts = Split(def, ';');
   if (parts.size() < 2 || parts.size() > 4 || parts[1].size() != 1)
-    throw EUsage("create: field '" + spec + "' is no NAME;TYPE[;LEN[;DEC]]");
-  TFieldSpec f;
+    throw EUsage("create: field '" + def + "' is no NAME;TYPE[;LEN[;DEC]]");
+  TFieldDef f;
   f.name = parts[0];
   if (!ValidName(f.name)) throw EUsage("create: '" + f.name + "' is no valid field name");
   f.type = UpperText(parts[1])[0];
@@ -89,10 +89,10 @@ TFieldSpec ParseFieldSpec(const std::string& spec, const TTypeChoice& choice) {
                  choice.name + " tables");
   const bool sized = f.type == 'C' || f.type == 'N' || f.type == 'F';
   if (!sized) return f;  // the builders give the other types their fixed lengths
-  if (parts.size() < 3) throw EUsage("create: field '" + spec + "' needs a length");
-  f.length = SpecNumber(spec, parts[2], 1, f.type == 'C' ? 254 : 20);
+  if (parts.size() < 3) throw EUsage("create: field '" + def + "' needs a length");
+  f.length = DefNumber(def, parts[2], 1, f.type == 'C' ? 254 : 20);
   if (parts.size() == 4)
-    f.decimals = SpecNumber(spec, parts[3], 0, f.type == 'C' ? 0 : std::max(0, f.length - 2));
+    f.decimals = DefNumber(def, parts[3], 0, f.type == 'C' ? 0 : std::max(0, f.length - 2));
   return f;
 }
 
@@ -100,7 +100,7 @@ TFieldSpec ParseFieldSpec(const std::string& spec, const TTypeChoice& choice) {
 
 int RunCreate(const TGlobalOptions&, TArgs& args) {
   std::string table, typeName;
-  std::vector<std::string> specs;
+  std::vector<std::string> defs;
   int codePage = 0;
   bool overwrite = false;
   while (!args.Done()) {
@@ -108,7 +108,7 @@ int RunCreate(const TGlobalOptions&, TArgs& args) {
     if (a == "--type")
       typeName = args.Value(a);
     else if (a == "--field")
-      specs.push_back(args.Value(a));
+      defs.push_back(args.Value(a));
     else if (a == "--codepage")
       codePage = args.IntValue(a, 1);
     else if (a == "--overwrite")
@@ -125,11 +125,11 @@ int RunCreate(const TGlobalOptions&, TArgs& args) {
   for (const TTypeChoice& c : kTypes)
     if (typeName == c.name) choice = &c;
   if (choice == nullptr) throw EUsage("create: --type must be dbase3, dbase4, foxpro2 or vfp");
-  if (specs.empty()) throw EUsage("create: at least one --field is needed");
-  std::vector<TFieldSpec> fields;
+  if (defs.empty()) throw EUsage("create: at least one --field is needed");
+  std::vector<TFieldDef> fields;
   std::set<std::string> names;
-  for (const std::string& spec : specs) {
-    fields.push_back(ParseFieldSpec(spec, *choice));
+  for (const std::string& def : defs) {
+    fields.push_back(ParseFieldDef(def, *choice));
     if (!names.insert(UpperText(fields.back().name)).second)
       throw EUsage("create: field " + fields.back().name + " is given twice");
   }
@@ -141,7 +141,7 @@ int RunCreate(const TGlobalOptions&, TArgs& args) {
   auto builder = NewDbfBuild(choice->type, table);
   if (FileExists(FindFileNoCase(ExpandFileName(builder->FileName()))) && !overwrite)
     throw EFailure("create: " + builder->FileName() + " exists (--overwrite replaces it)");
-  for (const TFieldSpec& f : fields) builder->AddField(f.name, f.type, f.decimals, f.length);
+  for (const TFieldDef& f : fields) builder->AddField(f.name, f.type, f.decimals, f.length);
   builder->Build();
   if (codePage != 0) {
     TxbFoxFile created(builder->FileName(), false, true);

@@ -211,13 +211,13 @@ std::string FormatList(std::string_view format, const std::string* args, size_t 
   for (size_t i = 0; i < format.size(); ++i) {
     char c = format[i];
     if (c == '%' && i + 1 < format.size()) {
-      char spec = format[i + 1];
-      if (spec == '%') {
+      char conversion = format[i + 1];
+      if (conversion == '%') {
         out += '%';
         ++i;
         continue;
       }
-      if (spec == 's' || spec == 'd') {
+      if (conversion == 's' || conversion == 'd') {
         if (next < count) out += args[next];
         ++next;
         ++i;
