@@ -156,7 +156,7 @@ void TxbTable::CreateCursor() {
   const std::string path = TablePath();
   if (!IsFile(path)) DatabaseError(FormatMessage(kMsgCannotFindFile, {path}));
   if (HasReadOnlyAttribute(path)) FReadOnly = true;
-  FCursor = std::make_unique<TxbTableCursor>(path, !FExclusive, !FReadOnly);
+  FCursor = std::make_unique<TxbTableCursor>(path, !FExclusive, !FReadOnly, Password);
   FCursor->SetAcceptRecord([this](TxbFox&) { return AcceptHandlerRecord(); });
   FCursor->SetProgressReport([this](int phase, int64_t position, int64_t total) {
     if (OnStatus && !FRenaming)

@@ -146,6 +146,9 @@ class TxbTable : public TDataSet {
   bool DeferIndexSelection = false;
   bool NoIndexSelection = false;
   bool BuildingIndex = false;
+  // The password of an encrypted table, handed to the handler at open; empty: none. It is kept
+  // only here and never appears in a message.
+  std::string Password;
   bool IndexError() const { return FIndexError; }
   const std::string& IndexErrorText() const { return FIndexErrorText; }
 
