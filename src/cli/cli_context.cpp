@@ -27,10 +27,10 @@ bool TArgs::HelpRequested() const {
   return false;
 }
 
-std::unique_ptr<TxbFoxFile> OpenTable(const TGlobalOptions& options, const std::string& path,
-                                      bool readWrite) {
+std::unique_ptr<TCliTable> OpenTable(const TGlobalOptions& options, const std::string& path,
+                                     bool readWrite) {
   bool shared = readWrite ? options.Shared : true;
-  return std::make_unique<TxbFoxFile>(path, shared, readWrite, options.Password);
+  return std::make_unique<TCliTable>(path, shared, readWrite, options.Password);
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // What every subcommand of orvanedbf-cli shares: the parsed global options, the argument
 // cursor of the subcommand, usage errors and opening a table.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -49,10 +51,21 @@ class TArgs {
   size_t FPos = 0;
 };
 
+// A table as the commands open it directly: what the index builds report of their progress
+// goes to Report when one is set.
+class TCliTable : public TxbFoxFile {
+ public:
+  using TxbFoxFile::TxbFoxFile;
+  std::function<void(int phase, int64_t position, int64_t total)> Report;
+  void Progress(int phase, int64_t position, int64_t total) override {
+    if (Report) Report(phase, position, total);
+  }
+};
+
 // Opens a table shared and read-only (readWrite false) or for maintenance (exclusive unless
 // --shared was given).
-std::unique_ptr<TxbFoxFile> OpenTable(const TGlobalOptions& options, const std::string& path,
-                                      bool readWrite);
+std::unique_ptr<TCliTable> OpenTable(const TGlobalOptions& options, const std::string& path,
+                                     bool readWrite);
 
 // Text of a table's field name in UTF-8: names are ANSI text, but some writers store UTF-8.
 std::string FieldNameText(const std::string& name);

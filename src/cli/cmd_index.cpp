@@ -5,6 +5,7 @@
 
 #include "cli/cli_index.h"
 #include "cli/cli_output.h"
+#include "cli/cli_progress.h"
 #include "cli/commands.h"
 #include "engine/core/errors.h"
 #include "engine/core/text.h"
@@ -127,14 +128,20 @@ int Create(const TGlobalOptions& options, TArgs& args) {
   if (a.Key.empty()) throw EUsage("index create: --key is missing");
   const TxbCollation requested =
       a.Collation.empty() ? TxbCollation::Machine : CollationOfName(a.Collation);
+  // The bar outlives the table that reports to it.
+  auto progress = TTerminalProgress::ForStandardError("index", 0);
   auto table = OpenTable(options, a.Table, true);
   TCliIndexes indexes(*table, options, {}, false);
   TxbIndexFile& file = indexes.Open(a.File.empty() ? TableBaseFile(*table) : a.File, true);
   if (!file.Lock()) throw EFailure("index create: cannot lock " + file.FileName());
+  progress->SetTotal(table->RecordCount());
+  table->Report = progress->HandlerReport();
   file.CreateTag(a.Tag, ExpressionTextForTable(*table, a.Key), static_cast<int>(file.Kind()),
                  static_cast<int>(ChooseCollation(*table, requested)), a.Unique, !a.Descending,
                  ExpressionTextForTable(*table, a.For));
   FlushIndexFile(file);
+  progress->Finish(true);
+  table->Report = nullptr;
   if (!file.Unlock()) throw EFailure("index create: cannot unlock " + file.FileName());
   return 0;
 }
@@ -202,10 +209,15 @@ int RunIndex(const TGlobalOptions& options, TArgs& args) {
 
 int RunReindex(const TGlobalOptions& options, TArgs& args) {
   const TIndexArgs a = ReadArgs(args, "reindex");
+  auto progress = TTerminalProgress::ForStandardError("reindex", 0);
   auto table = OpenTable(options, a.Table, true);
   TCliIndexes indexes(*table, options, a.Indexes, true);
   if (indexes.Files().empty()) throw EFailure("reindex: the table has no index file");
+  progress->SetTotal(table->RecordCount());
+  table->Report = progress->HandlerReport();
   for (const auto& file : indexes.Files()) file->Reindex();
+  progress->Finish(true);
+  table->Report = nullptr;
   return 0;
 }
 

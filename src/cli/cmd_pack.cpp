@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/cli_handler.h"
+#include "cli/cli_progress.h"
 #include "cli/commands.h"
 
 namespace orvane::cli {
@@ -46,10 +47,15 @@ std::string TableArgument(const std::string& command, TArgs& args, bool* yes) {
 
 int RunPack(const TGlobalOptions& options, TArgs& args) {
   const std::string table = TableArgument("pack", args, nullptr);
+  auto progress = TTerminalProgress::ForStandardError("pack", 0);
   auto t = OpenHandler(options, table, true);
   OpenHandlerIndexes(*t, {}, true);
   const int before = t->RecordCount();
+  progress->SetTotal(before);
+  t->SetProgressReport(progress->HandlerReport());
   t->Pack();
+  t->SetProgressReport(nullptr);
+  progress->Finish(true);
   std::cerr << "pack: " << before - t->RecordCount() << " deleted records removed, "
             << t->RecordCount() << " left\n";
   return 0;

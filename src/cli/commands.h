@@ -32,6 +32,8 @@ int RunRename(const TGlobalOptions& options, TArgs& args);
 int RunCodepage(const TGlobalOptions& options, TArgs& args);
 int RunConvert(const TGlobalOptions& options, TArgs& args);
 int RunPassword(const TGlobalOptions& options, TArgs& args);
+int RunExport(const TGlobalOptions& options, TArgs& args);
+int RunImport(const TGlobalOptions& options, TArgs& args);
 
 extern const char* const kInfoHelp;
 extern const char* const kCatHelp;
@@ -51,5 +53,7 @@ extern const char* const kRenameHelp;
 extern const char* const kCodepageHelp;
 extern const char* const kConvertHelp;
 extern const char* const kPasswordHelp;
+extern const char* const kExportHelp;
+extern const char* const kImportHelp;
 
 }  // namespace orvane::cli

@@ -74,14 +74,28 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
   }
 }
 
-TEST_F(CliTest, HelpIsOnStandardOutput) {
-  for (std::string args : {"--help", "info --help", "cat --help"}) {
-    SCOPED_TRACE(args);
-    Result r = Run(args);
+TEST_F(CliTest, HelpIsOnStandardOutputForTheProgramAndEveryCommand) {
+  Result program = Run("--help");
+  EXPECT_EQ(program.status, 0);
+  EXPECT_EQ(program.out.rfind("Usage: orvanedbf-cli", 0), 0u);
+  for (const char* text :
+       {"visible to other users", "--password -", "--password-file F", "--ansi-cp N", "--oem-cp N",
+        "--date-format F", "--shared", "Exit status: 0 success, 1 error, 2 bad usage."})
+    EXPECT_NE(program.out.find(text), std::string::npos) << text;
+  const char* commands[] = {"info",    "cat",    "count",    "eval",    "create",
+                            "append",  "update", "delete",   "recall",  "index",
+                            "reindex", "seek",   "export",   "import",  "pack",
+                            "zap",     "rename", "codepage", "convert", "password"};
+  for (const char* command : commands) {
+    SCOPED_TRACE(command);
+    // Listed in the program's help, and a help of its own on standard output.
+    EXPECT_NE(program.out.find(std::string("  ") + command + " "), std::string::npos);
+    Result r = Run(std::string(command) + " --help");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("Usage: orvanedbf-cli"), std::string::npos);
+    EXPECT_EQ(r.out.rfind(std::string("Usage: orvanedbf-cli ") + command, 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
   }
-  EXPECT_NE(Run("--help").out.find("visible to other users"), std::string::npos);
+  EXPECT_EQ(Run("export -h").out.rfind("Usage: orvanedbf-cli export", 0), 0u);
 }
 
 TEST_F(CliTest, InfoDescribesTheTable) {

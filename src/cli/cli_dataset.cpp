@@ -1,0 +1,90 @@
+#include "cli/cli_dataset.h"
+
+#include <fstream>
+
+#include "cli/cli_index.h"
+#include "dataset/xb_cursor.h"
+
+namespace orvane::cli {
+
+namespace {
+
+// Header byte 15 of a DBF file marks an encrypted table.
+bool HeaderSaysEncrypted(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[16] = {};
+  return in.read(header, sizeof header) && header[15] != 0;
+}
+
+void SplitPath(const std::string& path, TxbTable& table) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    table.SetDatabaseName(".");
+    table.SetTableName(path);
+  } else {
+    table.SetDatabaseName(slash == 0 ? "/" : path.substr(0, slash));
+    table.SetTableName(path.substr(slash + 1));
+  }
+}
+
+}  // namespace
+
+std::string FileExtension(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return path.substr(dot + 1);
+}
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::vector<std::string> SplitFieldList(const std::string& list) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    std::string name = list.substr(start, comma - start);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+    if (!name.empty()) out.push_back(name);
+    start = comma + 1;
+  }
+  return out;
+}
+
+std::unique_ptr<TxbTable> OpenDataTable(const TGlobalOptions& options, const std::string& path,
+                                        const TDataTableOptions& narrowing) {
+  auto table = std::make_unique<TxbTable>();
+  SplitPath(path, *table);
+  table->SetReadOnly(!narrowing.ReadWrite);
+  table->SetExclusive(narrowing.ReadWrite && !options.Shared);
+  if (options.HasPassword && (!narrowing.PasswordWhenEncrypted || HeaderSaysEncrypted(path)))
+    table->Password = options.Password;
+  table->Open();
+  if (narrowing.Fields.empty() && narrowing.Filter.empty() && narrowing.Order.empty()) return table;
+
+  // The filter is encoded for the table's code page, which the first open told.
+  std::string filter;
+  if (!narrowing.Filter.empty())
+    filter = ExpressionTextForTable(*table->Cursor(), narrowing.Filter);
+  std::vector<TFieldDef> defs;
+  for (const std::string& name : narrowing.Fields) defs.push_back(table->FieldDefs().Find(name));
+  table->Close();
+
+  // Persistent fields, in the order asked for, replace the default ones.
+  for (const TFieldDef& def : defs) def.CreateField(*table);
+  if (!filter.empty()) {
+    table->SetFilterText(filter);
+    table->SetFiltered(true);
+  }
+  table->SetIndexName(narrowing.Order);
+  table->Open();
+  return table;
+}
+
+}  // namespace orvane::cli

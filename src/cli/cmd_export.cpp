@@ -1,0 +1,200 @@
+// export: a table through the writers of the viewer's Export menu, with the same writer
+// classes and settings, so that the files are byte for byte those the viewer writes.
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+#include "cli/cli_dataset.h"
+#include "cli/cli_progress.h"
+#include "cli/commands.h"
+#include "export/html_export.h"
+#include "export/text_export.h"
+#include "export/transfer.h"
+#include "export/txt_listing.h"
+#include "export/xml_export.h"
+
+namespace orvane::cli {
+
+const char* const kExportHelp =
+    "Usage: orvanedbf-cli export TABLE OUT [--format csv|tab|txt|html|xml|sxml|dbf]\n"
+    "                            [--dbf-type dbase3|dbase4|foxpro2|vfp] [--fields A,B]\n"
+    "                            [--filter EXPR] [--order TAG] [--append]\n"
+    "\n"
+    "Writes the records of TABLE to the file OUT as the viewer's Export menu does, with the\n"
+    "same writers and the default export settings (delimiter ',' or ';' with ANSI code page\n"
+    "1251, decimal separator '.', quoted texts):\n"
+    "  csv   delimited text, UTF-16 with byte-order mark, a line of field names first\n"
+    "  tab   the same, separated by TAB\n"
+    "  txt   fixed-width columns; written as the lower-case safe name of OUT with .txt\n"
+    "  html  one HTML table, UTF-16\n"
+    "  xml   XML data packet (the client-dataset form), UTF-8\n"
+    "  sxml  simple XML: one ROW element per record, one element per field, UTF-8\n"
+    "  dbf   an xBase table\n"
+    "csv, tab and html files are described in SCHEMA.INI beside them. Without --format the\n"
+    "format comes from the extension of OUT (.csv .tab .txt .htm .html .xml .dbf); a name\n"
+    "without extension gets the format's own.\n"
+    "\n"
+    "  --fields A,B   only these fields, in this order\n"
+    "  --filter EXPR  only records for which the xBase expression is true\n"
+    "  --order TAG    in the order of a tag of the table's production index\n"
+    "  --append       add to an existing OUT written by the same export (not for txt); for\n"
+    "                 dbf, append to an existing table, matching fields by name\n"
+    "  --dbf-type T   the flavour of a new DBF table (dbf only; default vfp)\n"
+    "\n"
+    "Deleted records are not written. A progress bar is drawn on standard error when it is a\n"
+    "terminal; Ctrl-C stops after the current record, closes OUT properly and exits with 1.\n"
+    "A failure leaves OUT as far as it was written and exits with 1.\n";
+
+namespace {
+
+enum class TFormat { Csv, Tab, Txt, Html, Xml, Sxml, Dbf };
+
+struct TFormatName {
+  const char* Name;
+  TFormat Format;
+};
+constexpr TFormatName kFormats[] = {
+    {"csv", TFormat::Csv},  {"tab", TFormat::Tab}, {"txt", TFormat::Txt},   {"html", TFormat::Html},
+    {"htm", TFormat::Html}, {"xml", TFormat::Xml}, {"sxml", TFormat::Sxml}, {"dbf", TFormat::Dbf}};
+
+bool FindFormat(const std::string& name, TFormat* format) {
+  const std::string lower = LowerAscii(name);
+  for (const TFormatName& f : kFormats) {
+    if (lower == f.Name) {
+      *format = f.Format;
+      return true;
+    }
+  }
+  return false;
+}
+
+TCreateDbfType DbfTypeOfName(const std::string& name) {
+  const std::string lower = LowerAscii(name);
+  if (lower == "dbase3") return TCreateDbfType::DbaseIII;
+  if (lower == "dbase4") return TCreateDbfType::DbaseIV;
+  if (lower == "foxpro2") return TCreateDbfType::FoxPro2;
+  if (lower == "vfp") return TCreateDbfType::VFP3;
+  throw EUsage("export: --dbf-type must be dbase3, dbase4, foxpro2 or vfp, not '" + name + "'");
+}
+
+struct TExportArgs {
+  std::string Table, Out, FormatName, DbfTypeName;
+  TDataTableOptions Narrowing;
+  bool Append = false;
+};
+
+TExportArgs ParseExportArgs(TArgs& args) {
+  TExportArgs a;
+  while (!args.Done()) {
+    const std::string arg = args.Next();
+    if (arg == "--format")
+      a.FormatName = args.Value(arg);
+    else if (arg == "--dbf-type")
+      a.DbfTypeName = args.Value(arg);
+    else if (arg == "--fields")
+      a.Narrowing.Fields = SplitFieldList(args.Value(arg));
+    else if (arg == "--filter")
+      a.Narrowing.Filter = args.Value(arg);
+    else if (arg == "--order")
+      a.Narrowing.Order = args.Value(arg);
+    else if (arg == "--append")
+      a.Append = true;
+    else if (!arg.empty() && arg[0] == '-')
+      throw EUsage("export: unknown option " + arg);
+    else if (a.Table.empty())
+      a.Table = arg;
+    else if (a.Out.empty())
+      a.Out = arg;
+    else
+      throw EUsage("export: only TABLE and OUT may be given");
+  }
+  if (a.Table.empty()) throw EUsage("export: TABLE is missing");
+  if (a.Out.empty()) throw EUsage("export: OUT is missing");
+  return a;
+}
+
+TFormat ChooseFormat(const TExportArgs& a) {
+  TFormat format = TFormat::Csv;
+  if (!a.FormatName.empty()) {
+    if (!FindFormat(a.FormatName, &format) || LowerAscii(a.FormatName) == "htm")
+      throw EUsage("export: --format must be csv, tab, txt, html, xml, sxml or dbf, not '" +
+                   a.FormatName + "'");
+  } else if (!FindFormat(FileExtension(a.Out), &format) || format == TFormat::Sxml) {
+    throw EUsage("export: cannot tell the format from the name " + a.Out + "; give --format");
+  }
+  if (!a.DbfTypeName.empty() && format != TFormat::Dbf)
+    throw EUsage("export: --dbf-type is only for --format dbf");
+  if (a.Append && format == TFormat::Txt)
+    throw EUsage("export: --append is not possible with the txt format");
+  return format;
+}
+
+// Appends the records to an existing table, as the viewer's DBF export does for a table that
+// exists: through the transfer, fields matched by name.
+int AppendToDbf(const TGlobalOptions& options, TxbTable& source, const std::string& out,
+                TTerminalProgress& progress) {
+  TDataTableOptions writing;
+  writing.ReadWrite = true;
+  writing.PasswordWhenEncrypted = true;
+  auto destination = OpenDataTable(options, out, writing);
+  const int rows = TransferDataSet(&source, destination.get(), nullptr, "", "", &progress);
+  destination->Close();
+  return rows;
+}
+
+TExportResult Write(TFormat format, TxbTable& table, std::string& fileName,
+                    const TExportOptions& options) {
+  switch (format) {
+    case TFormat::Csv:
+    case TFormat::Tab:
+      return ExportToText(&table, fileName, format == TFormat::Tab, options);
+    case TFormat::Txt:
+      return ExportToTxt(&table, fileName, 0, options);
+    case TFormat::Html:
+      return ExportToHtml(&table, fileName, options);
+    case TFormat::Xml:
+      return ExportToDataPacketXml(&table, fileName, options);
+    case TFormat::Sxml:
+      return ExportToSimpleXml(&table, fileName, options);
+    case TFormat::Dbf:
+      break;
+  }
+  throw EFailure(
+      "export: writing a new DBF table is not available yet; --append adds to an "
+      "existing one");
+}
+
+}  // namespace
+
+int RunExport(const TGlobalOptions& options, TArgs& args) {
+  TExportArgs a = ParseExportArgs(args);
+  const TFormat format = ChooseFormat(a);
+  const TCreateDbfType dbfType =
+      a.DbfTypeName.empty() ? TCreateDbfType::VFP3 : DbfTypeOfName(a.DbfTypeName);
+  (void)dbfType;
+
+  auto table = OpenDataTable(options, a.Table, a.Narrowing);
+  TInterruptGuard interrupts;
+  auto progress = TTerminalProgress::ForStandardError("export", table->RecordCount());
+  TExportResult result;
+  // The writers describe their files in SCHEMA.INI beside them, which needs the folder.
+  std::string fileName = std::filesystem::absolute(a.Out).string();
+  if (format == TFormat::Dbf && a.Append) {
+    result.Rows = AppendToDbf(options, *table, a.Out, *progress);
+    result.Cancelled = InterruptRequested();
+  } else {
+    TExportOptions exportOptions;
+    exportOptions.Append = a.Append;
+    exportOptions.Progress = progress.get();
+    result = Write(format, *table, fileName, exportOptions);
+  }
+  progress->Finish(!result.Cancelled && progress->Errors().empty());
+  if (!progress->Errors().empty()) throw EFailure(JoinErrors(progress->Errors()));
+  if (result.Cancelled)
+    throw EFailure("export: cancelled; " + fileName + " holds the first " +
+                   std::to_string(result.Rows) + " records");
+  return 0;
+}
+
+}  // namespace orvane::cli

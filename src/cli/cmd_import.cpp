@@ -1,0 +1,89 @@
+// import: appends the records of another file to a table through the transfer of records that
+// the viewer's import commands use.
+
+#include <iostream>
+
+#include "cli/cli_dataset.h"
+#include "cli/cli_progress.h"
+#include "cli/commands.h"
+#include "export/transfer.h"
+
+namespace orvane::cli {
+
+const char* const kImportHelp =
+    "Usage: orvanedbf-cli import TABLE FROM [--format csv|tab|html|xml|dbf]\n"
+    "\n"
+    "Appends the records of FROM to TABLE as the viewer's import does: each field of FROM goes\n"
+    "to the field of TABLE with the same name (or its safe name); fields without a counterpart\n"
+    "are skipped, values are converted to the field types of TABLE, and TABLE's production\n"
+    "index is kept up to date. Without --format the format comes from the extension of FROM\n"
+    "(.csv .tab .htm .html .xml .dbf).\n"
+    "\n"
+    "Sources available now: dbf (deleted records are not imported). Reading csv, tab, html and\n"
+    "xml files is not available yet in this version; asking for them is an error (exit 1).\n"
+    "\n"
+    "TABLE is opened exclusively unless --shared is given. A --password is used for whichever\n"
+    "of the two tables is encrypted. Records that TABLE refuses are counted and reported, with\n"
+    "exit status 1; the records appended before and after them stay. A progress bar is drawn\n"
+    "on standard error when it is a terminal; Ctrl-C stops after the current record.\n";
+
+namespace {
+
+const char* const kSourceFormats[] = {"csv", "tab", "html", "htm", "xml", "dbf"};
+
+std::string SourceFormat(const std::string& formatOption, const std::string& from) {
+  const std::string name = LowerAscii(formatOption.empty() ? FileExtension(from) : formatOption);
+  for (const char* known : kSourceFormats)
+    if (name == known && !(name == "htm" && !formatOption.empty()))
+      return name == "htm" ? "html" : name;
+  if (!formatOption.empty())
+    throw EUsage("import: --format must be csv, tab, html, xml or dbf, not '" + formatOption + "'");
+  throw EUsage("import: cannot tell the format from the name " + from + "; give --format");
+}
+
+}  // namespace
+
+int RunImport(const TGlobalOptions& options, TArgs& args) {
+  std::string table, from, formatOption;
+  while (!args.Done()) {
+    const std::string a = args.Next();
+    if (a == "--format")
+      formatOption = args.Value(a);
+    else if (!a.empty() && a[0] == '-')
+      throw EUsage("import: unknown option " + a);
+    else if (table.empty())
+      table = a;
+    else if (from.empty())
+      from = a;
+    else
+      throw EUsage("import: only TABLE and FROM may be given");
+  }
+  if (table.empty()) throw EUsage("import: TABLE is missing");
+  if (from.empty()) throw EUsage("import: FROM is missing");
+  const std::string format = SourceFormat(formatOption, from);
+  if (format != "dbf")
+    throw EFailure("import: reading " + format +
+                   " files is not available yet; only DBF tables can be imported");
+
+  TDataTableOptions reading;
+  reading.PasswordWhenEncrypted = true;
+  auto source = OpenDataTable(options, from, reading);
+  TDataTableOptions writing;
+  writing.ReadWrite = true;
+  writing.PasswordWhenEncrypted = true;
+  auto destination = OpenDataTable(options, table, writing);
+
+  TInterruptGuard interrupts;
+  auto progress = TTerminalProgress::ForStandardError("import", source->RecordCount());
+  const int rows =
+      TransferDataSet(source.get(), destination.get(), nullptr, "", "", progress.get());
+  destination->Close();
+  const bool cancelled = InterruptRequested();
+  progress->Finish(!cancelled && progress->Errors().empty());
+  if (!progress->Errors().empty()) throw EFailure(JoinErrors(progress->Errors()));
+  if (cancelled)
+    throw EFailure("import: cancelled after " + std::to_string(rows) + " records were appended");
+  return 0;
+}
+
+}  // namespace orvane::cli

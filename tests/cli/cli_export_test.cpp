@@ -1,0 +1,295 @@
+// orvanedbf-cli export and import through the built binary: the files equal those the export
+// writers write for the same table in this process, narrowing and appending work, and every
+// failure is one line with the right exit status and nothing half done reported as done.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "dataset/xb_table.h"
+#include "export/html_export.h"
+#include "export/text_export.h"
+#include "export/txt_listing.h"
+#include "export/xml_export.h"
+#include "support/dbf_builder.h"
+#include "support/temp_dir.h"
+
+namespace orvane {
+namespace {
+
+using test::TDbfSpec;
+
+struct TResult {
+  int Status;
+  std::string Out;
+  std::string Err;
+};
+
+// UTF-16LE bytes (after a byte-order mark, when there is one) as UTF-8; enough for the
+// characters of these tables.
+std::string FromUtf16(const std::string& bytes) {
+  size_t i = bytes.rfind("\xFF\xFE", 0) == 0 ? 2 : 0;
+  std::string out;
+  for (; i + 1 < bytes.size(); i += 2) {
+    const unsigned c = static_cast<unsigned char>(bytes[i]) |
+                       static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+class CliExportTest : public ::testing::Test {
+ protected:
+  // Runs the tool in the test folder.
+  TResult Run(const std::string& args, const std::string& input = "") {
+    const std::string errFile = FDir.File("stderr.txt");
+    const std::string inFile = FDir.File("stdin.txt");
+    test::WriteFileText(inFile, input);
+    TResult r;
+    r.Status = test::RunCommand(std::string("cd '") + FDir.Path() + "' && '" + ORVANE_CLI_PATH +
+                                    "' " + args + " <'" + inFile + "' 2>'" + errFile + "'",
+                                &r.Out);
+    r.Err = test::ReadFileText(errFile);
+    return r;
+  }
+
+  // STOCK.DBF (dBase III, code page 866): NAME C(12), QTY N(5), PRICE N(8,2), SEEN D, OK L;
+  // four records, the third deleted; texts with a comma, a quote, '<' and '&', and Cyrillic.
+  void MakeStock(const std::string& name = "STOCK.DBF") {
+    TDbfSpec spec;
+    spec.Version = 0x03;
+    spec.LanguageDriver = 0x65;
+    spec.Fields = {{"NAME", 'C', 12, 0, 0},
+                   {"QTY", 'N', 5, 0, 0},
+                   {"PRICE", 'N', 8, 2, 0},
+                   {"SEEN", 'D', 8, 0, 0},
+                   {"OK", 'L', 1, 0, 0}};
+    spec.Records = {" Bolts, M6      40    1.2520240131T",
+                    " \x8F\xE0\xA8\xA2\xA5\xE2          7   12.5019991231F",  // "Привет"
+                    "*Gone            1    0.00        ?", " Say \"<a&b>\"     0   -3.00        ?"};
+    test::WriteDbf(FDir.File(name), spec);
+  }
+
+  std::string Text(const std::string& name) { return test::ReadFileText(FDir.File(name)); }
+
+  test::TempDir FDir;
+};
+
+// The writer the viewer uses for each format, run in this process on the same table.
+using TWriter = std::function<void(TDataSet&, std::string&, const TExportOptions&)>;
+
+struct TFormatCase {
+  const char* Format;
+  const char* FileName;
+  TWriter Writer;
+  bool CanAppend;
+};
+
+const TFormatCase kFormatCases[] = {
+    {"csv", "out.csv",
+     [](TDataSet& d, std::string& f, const TExportOptions& o) { ExportToText(&d, f, false, o); },
+     true},
+    {"tab", "out.tab",
+     [](TDataSet& d, std::string& f, const TExportOptions& o) { ExportToText(&d, f, true, o); },
+     true},
+    {"txt", "out.txt",
+     [](TDataSet& d, std::string& f, const TExportOptions& o) { ExportToTxt(&d, f, 0, o); }, false},
+    {"html", "out.htm",
+     [](TDataSet& d, std::string& f, const TExportOptions& o) { ExportToHtml(&d, f, o); }, true},
+    {"xml", "out.xml",
+     [](TDataSet& d, std::string& f, const TExportOptions& o) { ExportToDataPacketXml(&d, f, o); },
+     true},
+    {"sxml", "out.xml",
+     [](TDataSet& d, std::string& f, const TExportOptions& o) { ExportToSimpleXml(&d, f, o); },
+     true},
+};
+
+TEST_F(CliExportTest, EveryFormatEqualsTheWritersOutputAlsoWhenAppending) {
+  MakeStock();
+  for (const TFormatCase& c : kFormatCases) {
+    for (bool append : {false, true}) {
+      if (append && !c.CanAppend) continue;
+      SCOPED_TRACE(std::string(c.Format) + (append ? " appended" : ""));
+      // The tool writes into cli/, the writers into lib/, under the same file name (the HTML
+      // title is the file name).
+      const std::string cliDir = FDir.File("cli"), libDir = FDir.File("lib");
+      std::filesystem::remove_all(cliDir);
+      std::filesystem::remove_all(libDir);
+      std::filesystem::create_directory(cliDir);
+      std::filesystem::create_directory(libDir);
+      const std::string out = std::string("cli/") + c.FileName;
+      // The format is given for sxml only: the others come from the extension.
+      const std::string format = std::string(c.Format) == "sxml" ? " --format sxml" : "";
+      for (int run = 0; run < (append ? 2 : 1); ++run) {
+        TResult r = Run("export STOCK.DBF " + out + format + (run > 0 ? " --append" : ""));
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Err, "");  // standard error is no terminal: no progress bar
+        EXPECT_EQ(r.Out, "");
+      }
+
+      TxbTable table;
+      table.SetDatabaseName(FDir.Path());
+      table.SetTableName("STOCK.DBF");
+      table.SetReadOnly(true);
+      table.Open();
+      for (int run = 0; run < (append ? 2 : 1); ++run) {
+        TExportOptions options;
+        options.Append = run > 0;
+        std::string fileName = libDir + "/" + c.FileName;
+        c.Writer(table, fileName, options);
+      }
+      table.Close();
+
+      for (const auto& entry : std::filesystem::directory_iterator(libDir)) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        EXPECT_EQ(test::ReadFileText(cliDir + "/" + name), test::ReadFileText(entry.path()));
+      }
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cliDir), {}),
+                std::distance(std::filesystem::directory_iterator(libDir), {}));
+    }
+  }
+}
+
+TEST_F(CliExportTest, CsvHoldsTheExpectedLines) {
+  MakeStock();
+  ASSERT_EQ(Run("export STOCK.DBF s.csv").Status, 0);
+  EXPECT_EQ(FromUtf16(Text("s.csv")),
+            "\"NAME\",\"QTY\",\"PRICE\",\"SEEN\",\"OK\"\r\n"
+            "\"Bolts, M6\",40,1.25,31.01.2024,1\r\n"
+            "\"Привет\",7,12.50,31.12.1999,0\r\n"
+            "\"Say \"\"<a&b>\"\"\",0,-3.00,,0\r\n");
+}
+
+TEST_F(CliExportTest, FieldsFilterAndOrderNarrowTheExport) {
+  MakeStock();
+  ASSERT_EQ(Run("index create STOCK.DBF --tag QTY --key QTY").Status, 0);
+  struct Row {
+    std::string options, expected;
+  } rows[] = {
+      {"--fields qty,NAME",
+       "\"QTY\",\"NAME\"\r\n40,\"Bolts, M6\"\r\n7,\"Привет\"\r\n0,\"Say \"\"<a&b>\"\"\"\r\n"},
+      {"--fields NAME --filter 'PRICE > 0 .AND. OK'", "\"NAME\"\r\n\"Bolts, M6\"\r\n"},
+      {"--fields NAME --filter \"NAME = 'Привет'\"", "\"NAME\"\r\n\"Привет\"\r\n"},
+      {"--fields QTY --order QTY", "\"QTY\"\r\n0\r\n7\r\n40\r\n"},
+      {"--fields QTY --order qty --filter 'QTY > 0'", "\"QTY\"\r\n7\r\n40\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.options);
+    TResult r = Run("export STOCK.DBF n.csv " + row.options);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(FromUtf16(Text("n.csv")), row.expected);
+    // SCHEMA.INI describes the narrowed columns.
+    EXPECT_NE(Text("SCHEMA.INI").find("[n.csv]"), std::string::npos);
+  }
+}
+
+TEST_F(CliExportTest, DbfAppendAndImportAddRecordsByFieldName) {
+  MakeStock();
+  // A table with some of the fields, another order, and a production index to keep current.
+  TDbfSpec spec;
+  spec.Version = 0x03;
+  spec.LanguageDriver = 0x65;
+  spec.Fields = {{"QTY", 'N', 5, 0, 0}, {"NAME", 'C', 12, 0, 0}};
+  spec.Records = {"     1Old"};
+  test::WriteDbf(FDir.File("DEST.DBF"), spec);
+  ASSERT_EQ(Run("index create DEST.DBF --tag NAME --key NAME").Status, 0);
+
+  TResult r = Run("export STOCK.DBF DEST.DBF --append");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Err, "");
+  r = Run("import DEST.DBF STOCK.DBF --format dbf");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Err, "");
+  const std::string three = "40,\"Bolts, M6\"\r\n7,Привет\r\n0,\"Say \"\"<a&b>\"\"\"\r\n";
+  EXPECT_EQ(Run("cat DEST.DBF").Out, "QTY,NAME\r\n1,Old\r\n" + three + three);
+  EXPECT_EQ(Run("index check DEST.DBF").Status, 0);
+  EXPECT_EQ(Run("cat DEST.DBF --order NAME --fields NAME --limit 2").Out,
+            "NAME\r\n\"Bolts, M6\"\r\n\"Bolts, M6\"\r\n");
+}
+
+TEST_F(CliExportTest, ImportTakesThePasswordOfTheEncryptedSide) {
+  MakeStock();
+  MakeStock("COPY.DBF");
+  ASSERT_EQ(Run("password COPY.DBF --new s3cret").Status, 0);
+  TResult r = Run("--password s3cret import COPY.DBF STOCK.DBF");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(Run("--password s3cret count COPY.DBF").Out, "6\n");
+  r = Run("--password s3cret export COPY.DBF c.csv --fields NAME --filter 'QTY = 7'");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(FromUtf16(Text("c.csv")), "\"NAME\"\r\n\"Привет\"\r\n\"Привет\"\r\n");
+}
+
+TEST_F(CliExportTest, FailuresAreOneLineWithTheirExitStatus) {
+  MakeStock();
+  MakeStock("LOCKED.DBF");
+  ASSERT_EQ(Run("password LOCKED.DBF --new s3cret").Status, 0);
+  // A table cut off inside its header.
+  test::WriteFileText(FDir.File("DAMAGED.DBF"), std::string("\x03\x01\x02", 3));
+  test::WriteFileText(FDir.File("in.csv"), "\"NAME\"\r\n\"x\"\r\n");
+
+  struct Row {
+    std::string args;
+    int status;
+    std::string err;  // the start of the one line
+  } rows[] = {
+      {"export", 2, "orvanedbf-cli: export: TABLE is missing"},
+      {"export STOCK.DBF", 2, "orvanedbf-cli: export: OUT is missing"},
+      {"export STOCK.DBF out", 2, "orvanedbf-cli: export: cannot tell the format from the name"},
+      {"export STOCK.DBF o.pdf", 2, "orvanedbf-cli: export: cannot tell the format"},
+      {"export STOCK.DBF o.csv --format pdf", 2, "orvanedbf-cli: export: --format must be"},
+      {"export STOCK.DBF o.csv --dbf-type vfp", 2, "orvanedbf-cli: export: --dbf-type is only"},
+      {"export STOCK.DBF o.dbf --dbf-type dbase9", 2, "orvanedbf-cli: export: --dbf-type must"},
+      {"export STOCK.DBF o.txt --append", 2, "orvanedbf-cli: export: --append is not possible"},
+      {"export STOCK.DBF o.csv --limit 3", 2, "orvanedbf-cli: export: unknown option --limit"},
+      {"export STOCK.DBF o.csv x", 2, "orvanedbf-cli: export: only TABLE and OUT"},
+      {"import STOCK.DBF", 2, "orvanedbf-cli: import: FROM is missing"},
+      {"import STOCK.DBF in.pdf", 2, "orvanedbf-cli: import: cannot tell the format"},
+      {"import STOCK.DBF in.csv", 1,
+       "orvanedbf-cli: import: reading csv files is not available yet"},
+      {"import STOCK.DBF in.csv --format xml", 1,
+       "orvanedbf-cli: import: reading xml files is not available yet"},
+      {"export NOPE.DBF o.csv", 1, "orvanedbf-cli: Cannot find file "},
+      {"import STOCK.DBF NOPE.DBF", 1, "orvanedbf-cli: Cannot find file "},
+      {"export STOCK.DBF o.csv --filter 'QTY >'", 1, "orvanedbf-cli: "},
+      {"export STOCK.DBF o.csv --filter 'QTY'", 1,
+       "orvanedbf-cli: Filter expression must return boolean result"},
+      {"export STOCK.DBF o.csv --fields NAME,NOPE", 1, "orvanedbf-cli: Field 'NOPE' not found"},
+      {"export STOCK.DBF o.csv --order NOPE", 1,
+       "orvanedbf-cli: Error opening index: Cannot find index tag NOPE"},
+      {"export LOCKED.DBF o.csv", 1, "orvanedbf-cli: No Password for encrypted file "},
+      {"--password wrongpw export LOCKED.DBF o.csv", 1,
+       "orvanedbf-cli: Invalid Password for encrypted file "},
+      {"--password wrongpw import STOCK.DBF LOCKED.DBF", 1,
+       "orvanedbf-cli: Invalid Password for encrypted file "},
+      {"export DAMAGED.DBF o.csv", 1, "orvanedbf-cli: xBase DBF file header invalid - "},
+      {"import STOCK.DBF DAMAGED.DBF", 1, "orvanedbf-cli: xBase DBF file header invalid - "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args);
+    std::filesystem::remove(FDir.File("o.csv"));
+    TResult r = Run(row.args);
+    EXPECT_EQ(r.Status, row.status);
+    EXPECT_EQ(r.Err.rfind(row.err, 0), 0u) << r.Err;
+    // One line, and the password never in it.
+    EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
+    EXPECT_EQ(r.Err.find("wrongpw"), std::string::npos);
+    EXPECT_EQ(r.Out, "");
+  }
+  // Nothing was appended by the refused imports.
+  EXPECT_EQ(Run("count STOCK.DBF").Out, "3\n");
+}
+
+}  // namespace
+}  // namespace orvane
