@@ -149,6 +149,12 @@ class TDataSet {
   // A new record before the active one (Insert) or after the last one (Append).
   void Insert();
   void Append();
+  // A new record holding values (in field order; null values and missing ones stay blank),
+  // written at once through InternalAddRecord: InsertRecord before the active record,
+  // AppendRecord after the last one. OnNewRecord and BeforePost run as for Insert and Post;
+  // a failure leaves the dataset in insert state on the new record, as a failed Post does.
+  void InsertRecord(const std::vector<TValue>& values) { AddRecord(values, false); }
+  void AppendRecord(const std::vector<TValue>& values) { AddRecord(values, true); }
   // Writes the record being edited or inserted; in set-key state returns to browse.
   virtual void Post();
   // Drops the changes of the record being edited or inserted; set-key state returns to browse.
@@ -245,6 +251,10 @@ class TDataSet {
   // record (before the bookmark's record for bfInserted, at the end for bfEOF and bfBOF);
   // leaves the cursor on the written record. Call CheckRequiredFields first.
   virtual void InternalPost() = 0;
+  // Writes the active buffer as a new record for InsertRecord/AppendRecord (append: after the
+  // last record, else before the bookmark's record); leaves the cursor on it. The default posts
+  // it as InternalPost does.
+  virtual void InternalAddRecord(TRecordBuffer& buffer, bool append);
   // Deletes the cursor's record; leaves the cursor on the record that followed it.
   virtual void InternalDelete() = 0;
   virtual void InternalEdit() {}
@@ -315,6 +325,9 @@ class TDataSet {
   void ClearCalcFields(TRecordBuffer& buffer);
   // The cursor no longer stands on the active record.
   void CursorPosChanged() { FCursorOnActive = false; }
+  // A descendant whose cursor ended at the end of its records (a delete of the last record
+  // shows the one before it) says so; Next then stays where it is.
+  void SetEofFlag() { FEof = FHasRecord; }
   // Puts the cursor back on the active record (or at the start/end for a new record).
   void UpdateCursorPos();
   // Re-reads the active record at the cursor: rmExact raises "Record not found" when the
@@ -348,6 +361,7 @@ class TDataSet {
   void InitRecord(TRecordBuffer& buffer);
   void BeginInsertAppend();
   void EndInsertAppend(bool hadRecord, bool bof, bool eof);
+  void AddRecord(const std::vector<TValue>& values, bool append);
   bool LocateRecord(std::string_view keyFields, const std::vector<TValue>& keyValues,
                     TLocateOptions options);
   void CalcLookupValue(TField& field);

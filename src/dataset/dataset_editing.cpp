@@ -1,5 +1,6 @@
 // TDataSet: editing, inserting, posting, cancelling, deleting and refreshing records.
 
+#include <algorithm>
 #include <utility>
 
 #include "dataset/dataset.h"
@@ -141,6 +142,29 @@ void TDataSet::Post() {
   DoBeforePost();
   UpdateCursorPos();
   InternalPost();
+  SetState(TDataSetState::dsBrowse);
+  Resync(TResyncModes());
+  DoAfterPost();
+}
+
+void TDataSet::InternalAddRecord(TRecordBuffer& /*buffer*/, bool /*append*/) {
+  InternalPost();
+}
+
+void TDataSet::AddRecord(const std::vector<TValue>& values, bool append) {
+  if (append)
+    Append();
+  else
+    Insert();
+  const int count = std::min(FieldCount(), static_cast<int>(values.size()));
+  for (int i = 0; i < count; ++i)
+    if (!values[static_cast<size_t>(i)].IsNull())
+      Fields(i).SetValue(values[static_cast<size_t>(i)]);
+  UpdateRecord();
+  DataEvent(TDataEvent::deCheckBrowseMode);
+  DoBeforePost();
+  UpdateCursorPos();
+  InternalAddRecord(*FActiveBuffer, append);
   SetState(TDataSetState::dsBrowse);
   Resync(TResyncModes());
   DoAfterPost();

@@ -93,12 +93,6 @@ int BookmarkRecNo(const TBookmark& bookmark) {
   return digits && value <= INT32_MAX ? static_cast<int>(value) : 0;
 }
 
-TxbTable::TxbTable() : FDatabaseName(NormalizeDatabaseName("")) {}
-
-TxbTable::~TxbTable() {
-  CloseOnDestroy();
-}
-
 // --- properties ---------------------------------------------------------------------------------
 
 // Folder and table names keep their case: file names on Linux are case-sensitive, so an
@@ -300,6 +294,7 @@ void TxbTable::FillBuffer(TxbRecordBuffer& buffer) {
   if (buffer.Data.size() != size) buffer.Data.resize(size);
   std::memcpy(buffer.Data.data(), FCursor->Record(), size);
   buffer.RecNo = FCursor->RecNo();
+  buffer.Memos.clear();
   buffer.BookmarkFlag = TBookmarkFlag::bfCurrent;
   buffer.Bookmark = RecNoBookmark(buffer.RecNo);
 }
@@ -342,9 +337,15 @@ void TxbTable::InternalSetToRecord(TRecordBuffer& buffer) {
 
 void TxbTable::InternalInitRecord(TRecordBuffer& buffer) {
   auto& data = static_cast<TxbRecordBuffer&>(buffer);
+  data.RecNo = 0;
+  data.Memos.clear();
   TxbRecordRedirect redirect(*FCursor, data.Data);
   FCursor->BlankRecord();
-  data.RecNo = 0;
+  if (State() == TDataSetState::dsEdit) return;
+  if (!FOldValues) FOldValues.reset(static_cast<TxbRecordBuffer*>(AllocRecordBuffer().release()));
+  FOldValues->Data.assign(FCursor->Record(), FCursor->Record() + FCursor->RecordBufferSize());
+  FOldValues->RecNo = 0;
+  if (!DefaultFields()) ApplyDefaultExpressions();
 }
 
 void TxbTable::InternalRefresh() {

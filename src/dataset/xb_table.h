@@ -33,12 +33,26 @@
 // another user") and reads it again; Post writes the record in place or, for a new record,
 // appends it (DBF tables have no insertion point), and releases the lock; Cancel releases it.
 // Field values are written into the record buffer by type, text encoded to the table's code
-// page; memo and blob values go to the memo file at once and their block number into the
-// buffer. A write that fails leaves the buffer with the user's values. Delete marks the record
-// deleted ('*'), Recall marks it live again. ReadOnly makes CanModify false.
+// page. Memo and blob values wait in the record buffer and reach the memo file only when the
+// record is posted, so that Cancel and a refused post leave table and memo file as they were
+// (memo formats rewrite a memo in its old blocks when it fits). A post that fails leaves the
+// buffer with the user's values. Delete marks the record deleted ('*'), Recall marks it live
+// again. ReadOnly makes CanModify false.
+//
+// Rules checked before a post (in this order): the tags named in UniqueIndex must not get a key
+// that another live record has; a detail record must carry its master's key; a master record
+// whose key changes must have no detail records under the old key; ZeroPadField is padded;
+// then the field constraints, all failures in one error. A new record gets the automatic key,
+// the Visual FoxPro auto-increment values and, in a detail table, the master's key fields.
+//
+// Master/detail: MasterSource and MasterFields make this table the detail of another TxbTable;
+// it then shows only the records whose key in the current order equals the master record's
+// key. DetailSource, DetailFields and DetailIndex name the detail of this table for the checks
+// above.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +63,8 @@
 namespace orvane {
 
 class TxbTableCursor;
+class TxbMasterLink;
+class THCBlobStream;
 
 inline constexpr const char* kMsgTableNameMissing = "Table name missing";
 inline constexpr const char* kMsgCannotFindFile = "Cannot find file %s";
@@ -63,12 +79,31 @@ inline constexpr const char* kMsgBuildingIndex = "Table is busy building an inde
 inline constexpr const char* kMsgRecordLocked = "Record is locked by another user";
 inline constexpr const char* kMsgCannotDelete = "Cannot delete the record";
 inline constexpr const char* kMsgCannotRecall = "Cannot recall the record";
+inline constexpr const char* kMsgKeyNotEmpty = "Index Key must be not empty";
+inline constexpr const char* kMsgUniqueViolation = "Key violation. Tag %s is unique";
+inline constexpr const char* kMsgMasterRecordExist = "Key violation. Master record exist";
+inline constexpr const char* kMsgMasterKeyEmpty = "Master Key must be not empty";
+inline constexpr const char* kMsgMasterFieldMissing = "Master field %s missing in table %s";
+inline constexpr const char* kMsgDetailFieldMissing = "Detail field %s missing in table %s";
+inline constexpr const char* kMsgMasterHasDetails =
+    "Master has detail records. Cannot modify or delete";
+inline constexpr const char* kMsgUnknownCollation = "Cannot recognize Index Collate";
+inline constexpr const char* kMsgMemoBad = "Memo record is bad in %s";
+inline constexpr const char* kMsgMasterNoIndex =
+    "Master/Detail relation failed, no index open for %s";
+inline constexpr const char* kMsgMasterFieldMismatch =
+    "Master/Detail relation failed, field mismatch for %s";
+inline constexpr const char* kMsgLockViolated = "File %s lock violated";
+inline constexpr const char* kMsgTagNotFound = "Cannot find index tag %s";
 
 inline constexpr int kXbBookmarkSize = 11;
 
 struct TxbRecordBuffer : TRecordBuffer {
   std::vector<uint8_t> Data;  // the record image (plus the handler's end byte)
   int RecNo = 0;              // physical record number, 0 for none
+  // Memo and blob contents set since the record was read, by descriptor number, in the
+  // table's bytes ("" clears the memo); written to the memo file when the record is posted.
+  std::map<int, std::string> Memos;
 };
 
 // What AskForFolder asks: the answer is the path of a table file, or false for cancel.
@@ -131,7 +166,24 @@ class TxbTable : public TDataSet {
   const std::vector<std::string>& IndexFiles() const { return FIndexFiles; }
   void SetIndexFiles(std::vector<std::string> files) { FIndexFiles = std::move(files); }
   const std::string& IndexName() const { return FIndexName; }
-  void SetIndexName(std::string name) { FIndexName = std::move(name); }
+  // While open the tag becomes the order at once (the record is kept when it is in the new
+  // order, else the first record is shown) and the master range is applied again.
+  void SetIndexName(std::string name);
+  // Tags whose keys must stay unique among live records, separated by ';'.
+  std::string UniqueIndex;
+  // The detail of this table: its source, the fields of this table that make the key
+  // (separated by ';') and the detail table's tag keyed on them.
+  TDataSource* DetailSource = nullptr;
+  std::string DetailFields;
+  std::string DetailIndex;
+  // The master of this table (a TxbTable's source) and the master's fields, separated by ';',
+  // whose values make the key of this table's current order. Setting a source that follows
+  // this table raises "Circular datalinks are not allowed".
+  TDataSource* MasterSource() const;
+  void SetMasterSource(TDataSource* source);
+  const std::string& MasterFields() const { return FMasterFields; }
+  void SetMasterFields(std::string fields);
+  TDataSource* GetDataSource() const override { return MasterSource(); }
   // Progress of long handler operations: (-1, phase, total) starts, (phase, pos, 0) steps.
   TxbStatusReport OnStatus;
   // Answers AskForFolder; without it the question is cancelled.
@@ -210,6 +262,43 @@ class TxbTable : public TDataSet {
   // Marks the active record live again and writes it. Requires: browse state on a record.
   virtual void Recall();
 
+  // --- tags, numbered 1..IndexCount over the open index files in the handler's order; the
+  // by-number queries answer "" / false / 0 for a number out of range (IndexIsAscending true)
+  int IndexCount() const;
+  std::string IndexTagName(int n) const;
+  std::string IndexExpression(int n) const;
+  std::string IndexFileOf(int n) const;
+  bool IndexIsUnique(int n) const;
+  bool IndexIsAscending(int n) const;
+  int IndexCollation(int n) const;
+  int CurrentIndexNo() const;
+  // The first tag whose name (any case) / key expression (exactly) is the text; 0 when none.
+  int IndexOfTag(const std::string& name) const;
+  int IndexOfExpression(const std::string& expr) const;
+  bool HasRange() const;
+  // Limits the current order to keys from low to high (UTF-8 text as typed; upper- or
+  // lower-cased when the order's key expression does so); "" is an open bound and two empty
+  // bounds cancel the range. Goes to the first record in range. Requires: browse state.
+  void SetKeyRange(const std::string& low, const std::string& high);
+  void CancelKeyRange() { SetKeyRange(std::string(), std::string()); }
+
+  // --- searches in a tag that leave the dataset where it is
+  // The record number of the first live record (any record with UseDeleted) whose key in tag
+  // tagName equals key (exact) or starts with it; key is in the table's bytes, as GetFieldRaw
+  // gives them. 0 when there is none, -1 when the table is closed, the tag is not open, or the
+  // search failed. A partial search looks only at the records the dataset shows.
+  int KeyRecNo(const std::string& tagName, const std::string& key, bool exact);
+  bool KeyExists(const std::string& tagName, const std::string& key) {
+    return KeyRecNo(tagName, key, true) > 0;
+  }
+  // Moves to the record KeyRecNo finds for key (UTF-8 text as typed); false, not moving, when
+  // there is none. Requires: browse state.
+  bool GotoKey(const std::string& tagName, const std::string& key, bool exact);
+
+  // A THCBlobStream over a memo or blob field of the record the state selects; nullptr for
+  // other fields. A memo that cannot be read raises "Memo record is bad in <field>".
+  std::unique_ptr<TBlobStream> CreateBlobStream(const TField& field, TBlobStreamMode mode) override;
+
   // --- maintenance (browse state, exclusive table); both end on the first record
   void Pack();
   void Zap();
@@ -234,6 +323,8 @@ class TxbTable : public TDataSet {
   bool GetFieldData(const TField& field, TRecordBuffer& buffer, TValue* value) override;
   void SetFieldData(const TField& field, TRecordBuffer& buffer, const TValue& value) override;
   void InternalPost() override;
+  // Appends the buffer (DBF tables have no insertion point) after the constraints passed.
+  void InternalAddRecord(TRecordBuffer& buffer, bool append) override;
   void InternalDelete() override;
   void InternalRefresh() override;
   void InternalEdit() override;
@@ -246,8 +337,12 @@ class TxbTable : public TDataSet {
   void DoAfterOpen() override;
   // Automatic key, then Visual FoxPro auto-increment values, then OnNewRecord.
   void DoOnNewRecord() override;
-  // ZeroPadField, then BeforePost.
+  // Unique tags, master and detail keys, ZeroPadField, then BeforePost.
   void DoBeforePost() override;
+  void DoAfterPost() override;
+  void DoAfterCancel() override;
+  void DoBeforeDelete() override;
+  void DoAfterDelete() override;
 
  private:
   std::string TablePath() const;
@@ -263,9 +358,42 @@ class TxbTable : public TDataSet {
   void FillBuffer(TxbRecordBuffer& buffer);
   bool AcceptHandlerRecord();
   TxbTableCursor& OpenCursorOrRaise() const;
+  friend class TxbMasterLink;
+  friend class THCBlobStream;
   void ApplyAutoKey();
   void ApplyAutoIncrements();
+  void ApplyMasterFields();
+  void ApplyDefaultExpressions();
   void ApplyZeroPad();
+  void CheckUniqueTags();
+  void CheckMasterKey();
+  void CheckDetailKeys();
+  // Before a post, delete, order change: an order on a CDX or IDX tag whose collation is not
+  // known raises "Cannot recognize Index Collate".
+  void CheckCollation() const;
+  // The master link is active: MasterFields set and the master open and not empty.
+  TxbTable* ActiveMaster() const;
+  // The detail link is active: DetailFields set and the detail open (a TxbTable).
+  TxbTable* ActiveDetail() const;
+  // Sets the range [key, key] of the master's record on the current order; move goes to the
+  // first record in range.
+  void ApplyMasterRange(bool move);
+  // The key of the master record in this table's current order; "\x01" while the master
+  // inserts (no key).
+  std::string MasterKey();
+  // The raw text of a field in the record as it was when the edit began.
+  std::string OldFieldRaw(const std::string& name);
+  // Writes buffer over its record (inPlace) or as a new record, its pending memos first, under
+  // the index locks and, for a new record, the append lock, so that a lock that cannot be had
+  // leaves table and memo file untouched.
+  void WriteBuffer(TxbRecordBuffer& buffer, bool inPlace);
+  // The empty-view rule after a post or delete: a table that is no detail and shows no record
+  // drops its key range and returns to the record it was on.
+  void ApplyEmptyViewRule(int recNo);
+  // Searches tag with the key cell of the handler's current record (exact; live records only
+  // unless UseDeleted); the cursor does not move.
+  int SeekRecordKey(const std::string& tagName);
+  bool LiveRecord(int recNo);
   // Runs the CustomConstraint of every C, D and N field; raises one error listing every field
   // whose constraint fails ("Incorrect value for Field: [label].\r" or its own message).
   void CheckConstraints();
@@ -280,6 +408,11 @@ class TxbTable : public TDataSet {
   std::string FIndexName;
   std::string FIndexErrorText;
   std::vector<std::string> FIndexFiles;
+  std::string FMasterFields;
+  std::unique_ptr<TxbMasterLink> FMasterLink;
+  int FLastRecNo = 0;          // the record last posted or deleted
+  bool FDeletedAtEnd = false;  // the last delete removed the last record of the view
+  bool FCancelAtEnd = false;   // an insert at the end is being cancelled
   TxbLockProtocol FLockProtocol = TxbLockProtocol::Default;
   bool FReadOnly = false;
   bool FExclusive = false;

@@ -65,14 +65,12 @@ void TxbTable::SetFieldData(const TField& field, TRecordBuffer& buffer, const TV
       break;
     case TFieldType::ftMemo:
     case TFieldType::ftWideMemo:
-    case TFieldType::ftBlob: {
-      const std::string bytes = value.IsNull() ? std::string()
-                                : field.DataType() == TFieldType::ftBlob
-                                    ? value.Text()
-                                    : EncodeFromUtf8(value.Text(), codePage);
-      cursor.WriteMemo(n, bytes.data(), static_cast<int64_t>(bytes.size()));
+    case TFieldType::ftBlob:
+      XbBuffer(buffer).Memos[n] = value.IsNull() ? std::string()
+                                  : field.DataType() == TFieldType::ftBlob
+                                      ? value.Text()
+                                      : EncodeFromUtf8(value.Text(), codePage);
       break;
-    }
     default:
       break;
   }
@@ -97,33 +95,107 @@ TRecordBuffer* TxbTable::GetActiveRecBuf() {
 }
 
 void TxbTable::InternalPost() {
+  CheckCollation();
   CheckRequiredFields();
   CheckConstraints();
   TxbRecordBuffer& active = XbBuffer(*ActiveBuffer());
-  {
-    TxbRecordRedirect redirect(*FCursor, active.Data);
-    if (State() == TDataSetState::dsEdit)
-      FCursor->WriteRecord(active.RecNo);
-    else
-      FCursor->AppendRecord();
-  }
-  active.RecNo = FCursor->RecNo();
+  WriteBuffer(active, State() == TDataSetState::dsEdit);
   active.Bookmark = RecNoBookmark(active.RecNo);
   active.BookmarkFlag = TBookmarkFlag::bfCurrent;
+  FLastRecNo = active.RecNo;
   if (FCursor->LockCount() > 0) (void)FCursor->Unlock();  // a failed unlock leaves the OS lock
   FEditing = false;
   FAtFirst = FAtLast = false;
 }
 
+// DBF tables have no insertion point: a record added by values goes to the end as well. The
+// constraints hold for it as for any posted record.
+void TxbTable::InternalAddRecord(TRecordBuffer& buffer, bool /*append*/) {
+  CheckCollation();
+  CheckRequiredFields();
+  CheckConstraints();
+  TxbRecordBuffer& data = XbBuffer(buffer);
+  WriteBuffer(data, false);
+  data.Bookmark = RecNoBookmark(data.RecNo);
+  data.BookmarkFlag = TBookmarkFlag::bfCurrent;
+  FLastRecNo = data.RecNo;
+  if (FCursor->LockCount() > 0) (void)FCursor->Unlock();  // a failed unlock leaves the OS lock
+  FEditing = false;
+  FAtFirst = FAtLast = false;
+}
+
+void TxbTable::WriteBuffer(TxbRecordBuffer& buffer, bool inPlace) {
+  TxbTableCursor& cursor = *FCursor;
+  if (!cursor.LockIndexes()) DatabaseError(FormatMessage(kMsgLockViolated, {FTableName}));
+  struct TIndexUnlock {
+    TxbTableCursor& Cursor;
+    ~TIndexUnlock() { Cursor.UnlockIndexes(); }
+  } indexUnlock{cursor};
+  if (!inPlace && !cursor.LockAppend())
+    DatabaseError(FormatMessage(kMsgLockViolated, {FTableName}));
+  struct TAppendUnlock {
+    TxbTableCursor& Cursor;
+    bool Locked;
+    ~TAppendUnlock() {
+      if (Locked) (void)Cursor.UnlockTable();
+    }
+  } appendUnlock{cursor, !inPlace};
+  {
+    TxbRecordRedirect redirect(cursor, buffer.Data);
+    for (const auto& [n, bytes] : buffer.Memos)
+      cursor.WriteMemo(n, bytes.data(), static_cast<int64_t>(bytes.size()));
+    if (inPlace)
+      cursor.WriteRecord(buffer.RecNo);
+    else
+      cursor.AppendRecord();
+  }
+  buffer.Memos.clear();
+  buffer.RecNo = cursor.RecNo();
+}
+
 void TxbTable::InternalCancel() {
+  FCancelAtEnd = State() == TDataSetState::dsInsert && Eof();
   if (State() == TDataSetState::dsEdit && FCursor->LockCount() > 0) (void)FCursor->Unlock();
   FEditing = false;
 }
 
-// The record stays under the cursor: reading it again fails while deleted records are hidden,
-// and the framework then takes its neighbour.
+void TxbTable::DoAfterCancel() {
+  TDataSet::DoAfterCancel();
+  if (FCancelAtEnd && !IsEmpty()) Last();
+  FCancelAtEnd = false;
+}
+
+void TxbTable::DoAfterPost() {
+  TDataSet::DoAfterPost();
+  ApplyEmptyViewRule(FLastRecNo);
+}
+
+void TxbTable::ApplyEmptyViewRule(int recNo) {
+  if (ActiveMaster() != nullptr || !IsEmpty() || !HasRange()) return;
+  CancelKeyRange();
+  if (recNo > 0) SetRecNo(recNo);
+}
+
+void TxbTable::DoBeforeDelete() {
+  if (FReadOnly) DatabaseError(kMsgDataSetReadOnly);
+  TDataSet::DoBeforeDelete();
+  if (TxbTable* detail = ActiveDetail(); detail != nullptr && !detail->IsEmpty())
+    DatabaseError(kMsgMasterHasDetails);
+}
+
+void TxbTable::DoAfterDelete() {
+  if (FDeletedAtEnd) SetEofFlag();
+  FDeletedAtEnd = false;
+  TDataSet::DoAfterDelete();
+  ApplyEmptyViewRule(FLastRecNo);
+}
+
+// With deleted records hidden the cursor moves off the record; when none follows it in the view
+// it goes back to the one before, and the dataset shows that record with Eof set.
 void TxbTable::InternalDelete() {
+  CheckCollation();
   TxbRecordBuffer& active = XbBuffer(*ActiveBuffer());
+  FLastRecNo = active.RecNo;
   try {
     TxbRecordRedirect redirect(*FCursor, active.Data);
     FCursor->SetUseDeleted(true);
@@ -133,6 +205,10 @@ void TxbTable::InternalDelete() {
     DatabaseError(kMsgCannotDelete);
   }
   FCursor->SetUseDeleted(FUseDeleted);
+  FCursor->GoTo(kPosCurrent);
+  FDeletedAtEnd = FCursor->Eof();
+  if (FDeletedAtEnd) FCursor->GoTo(kPosPrior);
+  FAtFirst = FAtLast = false;
 }
 
 void TxbTable::Recall() {

@@ -199,7 +199,16 @@ bool TxbTable::GetFieldData(const TField& field, TRecordBuffer& buffer, TValue* 
   if (State() == TDataSetState::dsBrowse && IsEmpty()) return false;
   const int n = DescNo(field);
   if (n == 0) return false;
-  TxbRecordRedirect redirect(*FCursor, static_cast<TxbRecordBuffer&>(buffer).Data);
+  auto& data = static_cast<TxbRecordBuffer&>(buffer);
+  if (auto pending = data.Memos.find(n); pending != data.Memos.end()) {
+    if (pending->second.empty()) return false;
+    if (value != nullptr)
+      *value = field.DataType() == TFieldType::ftBlob
+                   ? TValue(pending->second)
+                   : TValue(DecodeToUtf8(pending->second, FCursor->CodePageInUse()));
+    return true;
+  }
+  TxbRecordRedirect redirect(*FCursor, data.Data);
   return ReadField(field, n, value);
 }
 

@@ -2,17 +2,21 @@
 // auto-increment fields, zero-padded code fields and per-field constraints.
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <random>
+#include <string_view>
 
 #include "dataset/check_script.h"
 #include "dataset/xb_cursor.h"
 #include "dataset/xb_table.h"
 #include "engine/core/bytes.h"
+#include "engine/core/code_page.h"
 #include "engine/core/dbf_date.h"
+#include "engine/core/locale.h"
 
 namespace orvane {
 namespace {
@@ -67,6 +71,36 @@ std::string MillisecondText() {
   return text;
 }
 
+std::vector<std::string> SplitNames(std::string_view text) {
+  std::vector<std::string> names;
+  while (!text.empty()) {
+    const size_t end = text.find(';');
+    const std::string name = TrimmedText(std::string(text.substr(0, end)));
+    if (!name.empty()) names.push_back(name);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return names;
+}
+
+// The words of a key expression between the characters that separate operands; the caller keeps
+// those that name fields.
+std::vector<std::string> KeyWords(const std::string& expr) {
+  static constexpr std::string_view kSeparators = "$()*+,-./<=>^";
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : expr + "+") {
+    if (kSeparators.find(c) == std::string_view::npos) {
+      word += c;
+      continue;
+    }
+    word = TrimmedText(word);
+    if (!word.empty()) words.push_back(word);
+    word.clear();
+  }
+  return words;
+}
+
 // The quoted yyyymmdd text of a day number; '' for none.
 std::string QuotedDbfDate(int32_t dayNumber) {
   if (dayNumber <= 0) return "''";
@@ -105,7 +139,46 @@ std::string AutoKeyText(int length) {
 void TxbTable::DoOnNewRecord() {
   if (!AutoKeyField.empty() && FCursor) ApplyAutoKey();
   if (FCursor && FCursor->IsVisualFoxPro()) ApplyAutoIncrements();
+  ApplyMasterFields();
   TDataSet::DoOnNewRecord();
+}
+
+// Default expressions of persistent fields are texts as a user would type them: "Date" stands
+// for today's date, and quotes around texts and dates are dropped.
+void TxbTable::ApplyDefaultExpressions() {
+  for (int i = 0; i < FieldCount(); ++i) {
+    const TField& field = Fields(i);
+    const int n = DescNo(field);
+    if (n == 0 || field.FieldKind() != TFieldKind::fkData) continue;
+    std::string text = field.DefaultExpression();
+    if (TrimmedText(text).empty()) continue;
+    const char type = FCursor->FieldType(n);
+    if (type != 'C' && type != 'D' && type != 'L' && type != 'N') continue;
+    if (type == 'D')
+      text = ReplaceAll(text, "Date",
+                        FormatDayNumber(DBFDate().Today(), EngineLocale().ShortDateFormat));
+    if (type == 'C' || type == 'D')
+      text.erase(std::remove(text.begin(), text.end(), '\''), text.end());
+    FCursor->SetText(n, EncodeFromUtf8(text, FCursor->CodePageInUse()));
+  }
+}
+
+void TxbTable::ApplyMasterFields() {
+  TxbTable* master = ActiveMaster();
+  if (master == nullptr) return;
+  const std::vector<std::string> names = SplitNames(FMasterFields);
+  std::string key;
+  for (const std::string& name : names) {
+    if (master->FieldTypeByName(name) == ' ')
+      DatabaseError(FormatMessage(kMsgMasterFieldMissing, {name, FTableName}));
+    key += master->GetFieldRaw(name);
+  }
+  if (TrimmedText(key).empty()) DatabaseError(kMsgMasterKeyEmpty);
+  for (const std::string& name : names) {
+    if (FieldTypeByName(name) == ' ')
+      DatabaseError(FormatMessage(kMsgMasterFieldMissing, {name, FTableName}));
+    SetFieldRaw(name, master->GetFieldRaw(name));
+  }
 }
 
 void TxbTable::ApplyAutoKey() {
@@ -114,7 +187,7 @@ void TxbTable::ApplyAutoKey() {
   if (desc->Type != 'C')
     DatabaseError("Type AutoKeyField " + AutoKeyField + " must be is Character.");
   if (!FCursor->LockAll())
-    DatabaseError(FormatMessage("File %s lock violated", {FTableName + " for autocoding"}));
+    DatabaseError(FormatMessage(kMsgLockViolated, {FTableName + " for autocoding"}));
   struct TUnlock {
     TxbTableCursor& Cursor;
     ~TUnlock() { (void)Cursor.UnlockTable(); }
@@ -131,7 +204,7 @@ void TxbTable::ApplyAutoIncrements() {
     if ((desc.Flags & 0x01) != 0 || (desc.Flags & 0x0C) != 0x0C) continue;
     const int64_t offset = 32 + 32 * static_cast<int64_t>(desc.Number - 1) + 19;
     if (!FCursor->LockRegion(offset, 5))
-      DatabaseError(FormatMessage("File %s lock violated", {FTableName + " for autoincrement"}));
+      DatabaseError(FormatMessage(kMsgLockViolated, {FTableName + " for autoincrement"}));
     struct TUnlock {
       TxbTableCursor& Cursor;
       ~TUnlock() { (void)Cursor.Unlock(); }
@@ -147,8 +220,76 @@ void TxbTable::ApplyAutoIncrements() {
 }
 
 void TxbTable::DoBeforePost() {
+  CheckUniqueTags();
+  CheckMasterKey();
+  CheckDetailKeys();
   ApplyZeroPad();
   TDataSet::DoBeforePost();
+}
+
+std::string TxbTable::OldFieldRaw(const std::string& name) {
+  if (!FOldValues || FOldValues->Data.size() != FCursor->RecordBufferSize()) return std::string();
+  TxbRecordRedirect redirect(*FCursor, FOldValues->Data);
+  return FCursor->GetRawByName(name);
+}
+
+// The key a record gets in a tag is made by the tag's own expression, so that a key such as
+// UPPER(NAME) finds "SMITH" for "Smith"; the fields' raw texts decide only whether the key is
+// empty and whether an edit changed it.
+void TxbTable::CheckUniqueTags() {
+  const bool inserting = State() == TDataSetState::dsInsert;
+  for (const std::string& tagName : SplitNames(UniqueIndex)) {
+    const int n = IndexOfTag(tagName);
+    if (n == 0) DatabaseError(FormatMessage(kMsgTagNotFound, {tagName}));
+    std::string newKey, oldKey;
+    for (const std::string& word : KeyWords(IndexExpression(n))) {
+      if (FieldTypeByName(word) == ' ') continue;
+      newKey += GetFieldRaw(word);
+      oldKey += OldFieldRaw(word);
+    }
+    if ((!inserting && TrimmedText(oldKey).empty()) || TrimmedText(newKey).empty())
+      DatabaseError(kMsgKeyNotEmpty);
+    if (!inserting && oldKey == newKey) continue;
+    auto& active = static_cast<TxbRecordBuffer&>(*ActiveBuffer());
+    int found = 0;
+    {
+      TxbRecordRedirect redirect(*FCursor, active.Data);
+      found = SeekRecordKey(tagName);
+    }
+    if (found < 0) found = KeyRecNo(tagName, newKey, true);
+    if (found > 0 && found != active.RecNo && (FUseDeleted || LiveRecord(found)))
+      DatabaseError(FormatMessage(kMsgUniqueViolation, {IndexTagName(n)}));
+  }
+}
+
+void TxbTable::CheckMasterKey() {
+  TxbTable* master = ActiveMaster();
+  if (master == nullptr) return;
+  std::string own, theirs;
+  for (const std::string& name : SplitNames(FMasterFields)) {
+    if (FieldTypeByName(name) == ' ' || master->FieldTypeByName(name) == ' ')
+      DatabaseError(FormatMessage(kMsgMasterFieldMissing, {name, FTableName}));
+    own += GetFieldRaw(name);
+    theirs += master->GetFieldRaw(name);
+  }
+  if (own != theirs) DatabaseError(kMsgMasterRecordExist);
+}
+
+void TxbTable::CheckDetailKeys() {
+  TxbTable* detail = ActiveDetail();
+  if (detail == nullptr) return;
+  const bool inserting = State() == TDataSetState::dsInsert;
+  std::string newKey, oldKey;
+  for (const std::string& name : SplitNames(DetailFields)) {
+    if (FieldTypeByName(name) == ' ')
+      DatabaseError(FormatMessage(kMsgDetailFieldMissing, {name, FTableName}));
+    newKey += GetFieldRaw(name);
+    oldKey += OldFieldRaw(name);
+  }
+  if ((!inserting && TrimmedText(oldKey).empty()) || TrimmedText(newKey).empty())
+    DatabaseError(kMsgKeyNotEmpty);
+  if (!inserting && oldKey != newKey && detail->KeyExists(DetailIndex, oldKey))
+    DatabaseError(kMsgMasterHasDetails);
 }
 
 void TxbTable::ApplyZeroPad() {

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dataset/field_types.h"
 #include "dataset/xb_table.h"
 #include "dataset_fixture.h"
+#include "edit_check.h"
+#include "engine/core/dbf_date.h"
 #include "engine/cursor/fox_handler.h"
 #include "engine/table/table_builder.h"
+#include "support/child_process.h"
 #include "support/dbf_builder.h"
 #include "support/engine_settings_guard.h"
 #include "support/temp_dir.h"
@@ -60,6 +66,14 @@ TEST_F(TxbTableEditingTest, EveryTypeIsWrittenAndReadBack) {
         {"QTY", 'N', 4, 0},
         {"COUNT", 'N', 7, 0},
         {"PRICE", 'N', 10, 2},
+        {"BORN", 'D', 8, 0},
+        {"OK", 'L', 1, 0},
+        {"NOTE", 'M', 10, 0}}},
+      {TCreateDbfType::DbaseIV,
+       {{"NAME", 'C', 12, 0},
+        {"QTY", 'N', 4, 0},
+        {"COUNT", 'N', 7, 0},
+        {"PRICE", 'F', 10, 2},
         {"BORN", 'D', 8, 0},
         {"OK", 'L', 1, 0},
         {"NOTE", 'M', 10, 0}}},
@@ -122,7 +136,13 @@ TEST_F(TxbTableEditingTest, EveryTypeIsWrittenAndReadBack) {
     EXPECT_TRUE(table->FieldByName("NAME").IsNull());
     EXPECT_TRUE(table->FieldByName("BORN").IsNull());
     EXPECT_TRUE(table->FieldByName("NOTE").IsNull());
+    table->Append();
+    table->FieldByName("NAME").SetAsString("second");
+    table->FieldByName("QTY").SetAsInteger(7);
+    table->FieldByName("NOTE").SetAsString("memo of the second record");
+    table->Post();
     table->Close();
+    test::ExpectTableSound(FDir.File("E.DBF"));
   }
 }
 
@@ -138,6 +158,8 @@ TEST_F(TxbTableEditingTest, CancelRestoresTheRecordAndKeepsTheFile) {
   table->Cancel();
   EXPECT_EQ(table->Fields(0).AsString(), "first");
   EXPECT_EQ(test::ReadFileBytes(FDir.File("E.DBF")), before);
+  table->Close();
+  test::ExpectTableSound(FDir.File("E.DBF"));
 }
 
 TEST_F(TxbTableEditingTest, EditWritesInPlace) {
@@ -155,6 +177,8 @@ TEST_F(TxbTableEditingTest, EditWritesInPlace) {
   EXPECT_EQ(table->RecNo(), 2);
   EXPECT_EQ(table->RecordCount(), 3);
   EXPECT_EQ(test::AllIds(*table), (std::vector<int64_t>{1, 20, 3}));
+  table->Close();
+  test::ExpectTableSound(FDir.File("E.DBF"));
 }
 
 TEST_F(TxbTableEditingTest, DeleteHidesAndRecallShowsRecords) {
@@ -182,6 +206,73 @@ TEST_F(TxbTableEditingTest, DeleteHidesAndRecallShowsRecords) {
   table->SetUseDeleted(false);
   table->Open();
   EXPECT_EQ(test::AllIds(*table), (std::vector<int64_t>{1, 2, 3}));
+  table->Close();
+  test::ExpectTableSound(FDir.File("E.DBF"));
+}
+
+TEST_F(TxbTableEditingTest, DeletingTheLastVisibleRecordShowsThePreviousOneAtTheEnd) {
+  auto table = Build(TCreateDbfType::FoxPro2, {{"ID", 'N', 5, 0}});
+  for (int i = 1; i <= 3; ++i) table->AppendRecord({TValue(i)});
+  table->Last();
+  table->Delete();
+  EXPECT_EQ(table->RecNo(), 2);
+  EXPECT_TRUE(table->Eof());
+  EXPECT_FALSE(table->Bof());
+  table->Next();
+  EXPECT_EQ(table->RecNo(), 2);
+  table->Prior();
+  EXPECT_EQ(table->RecNo(), 1);
+  table->First();
+  table->Delete();
+  EXPECT_EQ(table->RecNo(), 2);
+  EXPECT_FALSE(table->Eof());
+  table->Delete();
+  EXPECT_TRUE(table->IsEmpty());
+  table->Close();
+  test::ExpectTableSound(FDir.File("E.DBF"));
+}
+
+TEST_F(TxbTableEditingTest, AppendRecordWritesValuesUnderTheConstraints) {
+  auto table = Build(TCreateDbfType::DbaseIII, {{"NAME", 'C', 8, 0}, {"QTY", 'N', 5, 0}});
+  table->FieldByName("QTY").SetCustomConstraint("Value > 0");
+  table->AppendRecord({TValue("one"), TValue(1)});
+  table->InsertRecord({TValue("two"), TValue(2)});
+  EXPECT_EQ(table->RecNo(), 2);
+  EXPECT_EQ(table->FieldByName("NAME").AsString(), "two");
+  const test::Bytes before = test::ReadFileBytes(FDir.File("E.DBF"));
+  EXPECT_EQ(test::ErrorOf([&] {
+              table->AppendRecord({TValue("bad"), TValue(-3)});
+            }),
+            "Incorrect value for Field: [QTY].\r");
+  EXPECT_EQ(table->State(), TDataSetState::dsInsert);
+  EXPECT_EQ(table->FieldByName("NAME").AsString(), "bad");
+  EXPECT_EQ(test::ReadFileBytes(FDir.File("E.DBF")), before);
+  table->Cancel();
+  EXPECT_EQ(table->RecordCount(), 2);
+  table->Close();
+  test::ExpectTableSound(FDir.File("E.DBF"));
+}
+
+TEST_F(TxbTableEditingTest, NewRecordsOfPersistentFieldsTakeTheirDefaults) {
+  Build(TCreateDbfType::DbaseIII,
+        {{"NAME", 'C', 8, 0}, {"QTY", 'N', 5, 0}, {"DAY", 'D', 8, 0}, {"OK", 'L', 1, 0}})
+      ->Close();
+  TxbTable table;
+  table.SetDatabaseName(FDir.Path());
+  table.SetTableName("E.DBF");
+  table.AddField(std::make_unique<TStringField>("NAME", 8)).SetDefaultExpression("'abc'");
+  table.AddField(std::make_unique<TIntegerField>("QTY")).SetDefaultExpression("42");
+  table.AddField(std::make_unique<TDateField>("DAY")).SetDefaultExpression("Date");
+  table.AddField(std::make_unique<TBooleanField>("OK")).SetDefaultExpression("T");
+  table.Open();
+  table.Append();
+  EXPECT_EQ(table.FieldByName("NAME").AsString(), "abc");
+  EXPECT_EQ(table.FieldByName("QTY").AsInteger(), 42);
+  EXPECT_EQ(table.FieldByName("DAY").AsDateTime(), DateSerialFromDayNumber(DBFDate().Today()));
+  EXPECT_TRUE(table.FieldByName("OK").AsBoolean());
+  table.Post();
+  table.Close();
+  test::ExpectTableSound(FDir.File("E.DBF"));
 }
 
 TEST_F(TxbTableEditingTest, ReadOnlyTableRefusesEdits) {
@@ -190,6 +281,64 @@ TEST_F(TxbTableEditingTest, ReadOnlyTableRefusesEdits) {
   table->SetReadOnly(true);
   table->Open();
   EXPECT_EQ(test::ErrorOf([&] { table->Append(); }), kMsgDataSetReadOnly);
+}
+
+// Another program sees the record lock of an edit, and a post that cannot have the append lock
+// another program holds leaves table and memo file as they were and the user's values in place.
+TEST_F(TxbTableEditingTest, LocksAreSeenByAnotherProcess) {
+  auto table = Build(TCreateDbfType::FoxPro2, {{"ID", 'N', 5, 0}, {"NOTE", 'M', 10, 0}});
+  table->AppendRecord({TValue(1)});
+  const std::string path = FDir.File("E.DBF");
+  auto childLocks = [&path] {
+    return test::RunInChild([&path] {
+      TxbFox other(path, true, true);
+      other.GoTo(1);
+      return other.LockRecord() ? 1 : 0;
+    });
+  };
+  table->Edit();
+  EXPECT_EQ(childLocks(), 0);
+  table->Cancel();
+  EXPECT_EQ(childLocks(), 1);
+
+  int locked[2], release[2];
+  ASSERT_EQ(pipe(locked), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int rc = 1;
+    {
+      TxbFox other(path, true, true);
+      if (other.LockAppend()) {
+        rc = 0;
+        char c = 'L';
+        if (write(locked[1], &c, 1) != 1) rc = 2;
+        if (read(release[0], &c, 1) != 1) rc = 3;
+      }
+    }
+    _exit(rc);
+  }
+  char c = 0;
+  ASSERT_EQ(read(locked[0], &c, 1), 1);
+  const test::Bytes dbf = test::ReadFileBytes(path);
+  const test::Bytes memo = test::ReadFileBytes(FDir.File("E.FPT"));
+  table->Append();
+  table->FieldByName("ID").SetAsInteger(2);
+  table->FieldByName("NOTE").SetAsString("waiting");
+  EXPECT_EQ(test::ErrorOf([&] { table->Post(); }), "File E.DBF lock violated");
+  EXPECT_EQ(table->State(), TDataSetState::dsInsert);
+  EXPECT_EQ(table->FieldByName("NOTE").AsString(), "waiting");
+  EXPECT_EQ(test::ReadFileBytes(path), dbf);
+  EXPECT_EQ(test::ReadFileBytes(FDir.File("E.FPT")), memo);
+  ASSERT_EQ(write(release[1], &c, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {locked[0], locked[1], release[0], release[1]}) close(fd);
+  table->Post();
+  EXPECT_EQ(table->RecordCount(), 2);
+  table->Close();
+  test::ExpectTableSound(path);
 }
 
 TEST_F(TxbTableEditingTest, RecordLockedElsewhereRefusesEdit) {

@@ -7,6 +7,7 @@
 
 #include "dataset/xb_table.h"
 #include "dataset_fixture.h"
+#include "edit_check.h"
 #include "engine/core/bytes.h"
 #include "support/dbf_builder.h"
 #include "support/engine_settings_guard.h"
@@ -54,6 +55,8 @@ TEST_F(TxbTableRulesTest, FailedConstraintsAreCollectedAndNothingIsWritten) {
   table->FieldByName("NAME").SetAsString("x' or 'a'='a");  // quoted, so no injection
   table->Post();
   EXPECT_EQ(table->RecordCount(), 1);
+  table->Close();
+  test::ExpectTableSound(FDir.File("R.DBF"));
 }
 
 TEST_F(TxbTableRulesTest, DateConstraintComparesQuotedDbfDates) {
@@ -67,6 +70,8 @@ TEST_F(TxbTableRulesTest, DateConstraintComparesQuotedDbfDates) {
   table->Fields(0).SetAsDateTime(DateSerialFromDayNumber(DBFDate().Today()) + 1);
   table->Post();
   EXPECT_EQ(table->RecordCount(), 1);
+  table->Close();
+  test::ExpectTableSound(FDir.File("R.DBF"));
 }
 
 TEST_F(TxbTableRulesTest, ConstraintThatDoesNotParseRaisesTheInterpreterText) {
@@ -96,6 +101,9 @@ TEST_F(TxbTableRulesTest, ZeroPadFieldPadsDigitsAndRefusesOthers) {
   table->ZeroPadField = "QTY";
   table->Append();
   EXPECT_EQ(test::ErrorOf([&] { table->Post(); }), "Type ZeroPadField QTY must be is Character.");
+  table->Cancel();
+  table->Close();
+  test::ExpectTableSound(FDir.File("R.DBF"));
 }
 
 TEST_F(TxbTableRulesTest, AutoKeysByFieldLength) {
@@ -120,6 +128,8 @@ TEST_F(TxbTableRulesTest, AutoKeysByFieldLength) {
   EXPECT_EQ(keys12.size(), 2u);  // made one after the other, yet different
   table->AutoKeyField = "N";
   EXPECT_EQ(test::ErrorOf([&] { table->Append(); }), "Type AutoKeyField N must be is Character.");
+  table->Close();
+  test::ExpectTableSound(FDir.File("R.DBF"));
 }
 
 TEST_F(TxbTableRulesTest, VisualFoxProAutoIncrementTakesNextValueAndStep) {
@@ -146,6 +156,7 @@ TEST_F(TxbTableRulesTest, VisualFoxProAutoIncrementTakesNextValueAndStep) {
   bytes = test::ReadFileBytes(FDir.File("R.DBF"));
   EXPECT_EQ(GetLE32(&bytes[at]), 11u);
   EXPECT_EQ(bytes[at + 4], 2);
+  test::ExpectTableSound(FDir.File("R.DBF"));
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+#include "dataset/xb_blob_stream.h"
+
+#include <cstring>
+#include <string>
+
+#include "dataset/xb_cursor.h"
+#include "dataset/xb_table.h"
+#include "engine/core/code_page.h"
+#include "engine/core/errors.h"
+
+namespace orvane {
+
+THCBlobStream::THCBlobStream(TxbTable& table, const TField& field, TBlobStreamMode mode)
+    : TBlobStream(field, mode), FTable(table) {
+  FFieldNo = table.DescNo(field);
+  FRecordBuffer = static_cast<TxbRecordBuffer*>(table.GetActiveRecBuf());
+  if (FRecordBuffer == nullptr || FFieldNo == 0 || table.FCursor == nullptr) return;
+  if (mode == TBlobStreamMode::bmWrite) return;
+  TxbTableCursor& cursor = *table.FCursor;
+  std::string bytes;
+  if (auto pending = FRecordBuffer->Memos.find(FFieldNo); pending != FRecordBuffer->Memos.end()) {
+    bytes = pending->second;
+  } else {
+    TxbRecordRedirect redirect(cursor, FRecordBuffer->Data);
+    bytes = cursor.ReadMemoBytes(FFieldNo);
+  }
+  if (field.DataType() != TFieldType::ftBlob) bytes = DecodeToUtf8(bytes, cursor.CodePageInUse());
+  SetContents(std::move(bytes));
+  SetPosition(0);
+}
+
+int64_t THCBlobStream::Write(const void* buffer, int64_t count) {
+  if (count <= 0 || Position() < 0) return 0;
+  const int64_t position = Size() == 0 ? 0 : Position();
+  std::string data = Contents();
+  data.resize(static_cast<size_t>(position), '\0');
+  data.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
+  SetContents(std::move(data));
+  SetPosition(position + count);
+  SetModified(true);
+  return count;
+}
+
+void THCBlobStream::Commit() {
+  if (!Modified() || FRecordBuffer == nullptr || FFieldNo == 0 || FTable.FCursor == nullptr) return;
+  const TDataSetState state = FTable.State();
+  if (state != TDataSetState::dsEdit && state != TDataSetState::dsInsert) return;
+  FRecordBuffer->Memos[FFieldNo] =
+      Field().DataType() == TFieldType::ftBlob
+          ? Contents()
+          : EncodeFromUtf8(Contents(), FTable.FCursor->CodePageInUse());
+  SetModified(false);
+  FTable.DataEvent(TDataEvent::deFieldChange, &Field());
+}
+
+std::unique_ptr<TBlobStream> TxbTable::CreateBlobStream(const TField& field, TBlobStreamMode mode) {
+  switch (field.DataType()) {
+    case TFieldType::ftMemo:
+    case TFieldType::ftWideMemo:
+    case TFieldType::ftBlob:
+      break;
+    default:
+      return nullptr;
+  }
+  try {
+    return std::make_unique<THCBlobStream>(*this, field, mode);
+  } catch (const ExbTableError&) {  // the dataset names the field whose memo is damaged
+    DatabaseError(FormatMessage(kMsgMemoBad, {field.FieldName()}));
+  }
+  return nullptr;
+}
+
+}  // namespace orvane
