@@ -1,4 +1,4 @@
-#include "export/progress.h"
+#include "dataset/progress.h"
 
 #include "engine/core/errors.h"
 
