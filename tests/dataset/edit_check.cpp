@@ -116,6 +116,7 @@ void CheckTags(TxbFox& table, const std::vector<std::string>& indexFiles) {
     SCOPED_TRACE("tag " + tag.TagName());
     const TxbTagCheckReport report = CheckTag(tag);
     EXPECT_TRUE(report.Ok()) << report.Problems.front();
+    EXPECT_TRUE(report.RecordsChecked);
   }
 }
 

@@ -43,12 +43,25 @@ class TxbTableEditingTest : public ::testing::Test {
     return Reopen(name);
   }
 
-  std::unique_ptr<TxbTable> Reopen(const std::string& name = "E.DBF") {
+  std::unique_ptr<TxbTable> Reopen(const std::string& name = "E.DBF",
+                                   const std::string& indexFile = std::string()) {
     auto table = std::make_unique<TxbTable>();
     table->SetDatabaseName(FDir.Path());
     table->SetTableName(name);
+    if (!indexFile.empty()) table->SetIndexFiles({indexFile});
     table->Open();
     return table;
+  }
+
+  // Creates the tags (name, key expression) in indexFile; an NTX or NDX file holds one tag,
+  // named after the file.
+  void Index(const std::string& name, const std::string& indexFile,
+             const std::vector<std::pair<std::string, std::string>>& tags) {
+    TxbFox handler(FDir.File(name), false, true);
+    for (const auto& [tag, expr] : tags) {
+      int collation = 0;
+      handler.CreateIndex(FDir.File(indexFile), tag, collation, kIndexAscending, 1, "", expr);
+    }
   }
 
   test::EngineSettingsGuard FSettings{1251, 866};
@@ -58,10 +71,16 @@ class TxbTableEditingTest : public ::testing::Test {
 TEST_F(TxbTableEditingTest, EveryTypeIsWrittenAndReadBack) {
   struct TFlavour {
     TCreateDbfType Type;
+    const char* Name;
+    const char* IndexFile;
+    std::vector<std::pair<std::string, std::string>> Tags;
     std::vector<TFieldSpec> Fields;
   };
   const TFlavour flavours[] = {
       {TCreateDbfType::DbaseIII,
+       "E3.DBF",
+       "E3.NTX",
+       {{"E3", "UPPER(NAME)"}},
        {{"NAME", 'C', 12, 0},
         {"QTY", 'N', 4, 0},
         {"COUNT", 'N', 7, 0},
@@ -70,6 +89,9 @@ TEST_F(TxbTableEditingTest, EveryTypeIsWrittenAndReadBack) {
         {"OK", 'L', 1, 0},
         {"NOTE", 'M', 10, 0}}},
       {TCreateDbfType::DbaseIV,
+       "E4.DBF",
+       "E4.MDX",
+       {{"NAME", "NAME"}, {"BORNQTY", "DTOS(BORN)+STR(QTY,4)"}},
        {{"NAME", 'C', 12, 0},
         {"QTY", 'N', 4, 0},
         {"COUNT", 'N', 7, 0},
@@ -78,6 +100,9 @@ TEST_F(TxbTableEditingTest, EveryTypeIsWrittenAndReadBack) {
         {"OK", 'L', 1, 0},
         {"NOTE", 'M', 10, 0}}},
       {TCreateDbfType::FoxPro2,
+       "EF.DBF",
+       "EF.CDX",
+       {{"NAME", "UPPER(NAME)"}, {"PRICE", "PRICE"}, {"BORN", "BORN"}},
        {{"NAME", 'C', 12, 0},
         {"QTY", 'N', 4, 0},
         {"COUNT", 'N', 7, 0},
@@ -86,6 +111,9 @@ TEST_F(TxbTableEditingTest, EveryTypeIsWrittenAndReadBack) {
         {"OK", 'L', 1, 0},
         {"NOTE", 'M', 10, 0}}},
       {TCreateDbfType::VFP3,
+       "EV.DBF",
+       "EV.CDX",
+       {{"NAME", "NAME"}, {"COUNT", "COUNT"}, {"STAMP", "STAMP"}},
        {{"NAME", 'C', 12, 0},
         {"QTY", 'N', 4, 0},
         {"COUNT", 'I', 4, 0},
@@ -97,8 +125,10 @@ TEST_F(TxbTableEditingTest, EveryTypeIsWrittenAndReadBack) {
         {"RATE", 'B', 8, 2}}},
   };
   for (const TFlavour& flavour : flavours) {
-    SCOPED_TRACE(static_cast<int>(flavour.Type));
-    auto table = Build(flavour.Type, flavour.Fields);
+    SCOPED_TRACE(flavour.Name);
+    Build(flavour.Type, flavour.Fields, flavour.Name)->Close();
+    Index(flavour.Name, flavour.IndexFile, flavour.Tags);
+    auto table = Reopen(flavour.Name, flavour.IndexFile);
     table->Append();
     table->FieldByName("NAME").SetAsString("Жук and Co");
     table->FieldByName("QTY").SetAsInteger(-12);
@@ -142,7 +172,7 @@ TEST_F(TxbTableEditingTest, EveryTypeIsWrittenAndReadBack) {
     table->FieldByName("NOTE").SetAsString("memo of the second record");
     table->Post();
     table->Close();
-    test::ExpectTableSound(FDir.File("E.DBF"));
+    test::ExpectTableSound(FDir.File(flavour.Name), {flavour.IndexFile});
   }
 }
 
@@ -182,7 +212,9 @@ TEST_F(TxbTableEditingTest, EditWritesInPlace) {
 }
 
 TEST_F(TxbTableEditingTest, DeleteHidesAndRecallShowsRecords) {
-  auto table = Build(TCreateDbfType::DbaseIII, {{"ID", 'N', 5, 0}});
+  Build(TCreateDbfType::DbaseIII, {{"ID", 'N', 5, 0}})->Close();
+  Index("E.DBF", "ID.NTX", {{"ID", "ID"}});
+  auto table = Reopen("E.DBF", "ID.NTX");
   for (int i = 1; i <= 3; ++i) {
     table->Append();
     table->Fields(0).SetAsInteger(i);
@@ -207,29 +239,40 @@ TEST_F(TxbTableEditingTest, DeleteHidesAndRecallShowsRecords) {
   table->Open();
   EXPECT_EQ(test::AllIds(*table), (std::vector<int64_t>{1, 2, 3}));
   table->Close();
-  test::ExpectTableSound(FDir.File("E.DBF"));
+  test::ExpectTableSound(FDir.File("E.DBF"), {"ID.NTX"});
 }
 
+// In a descending order, so that the record shown before the deleted one is not the one before
+// it in the file.
 TEST_F(TxbTableEditingTest, DeletingTheLastVisibleRecordShowsThePreviousOneAtTheEnd) {
-  auto table = Build(TCreateDbfType::FoxPro2, {{"ID", 'N', 5, 0}});
-  for (int i = 1; i <= 3; ++i) table->AppendRecord({TValue(i)});
+  Build(TCreateDbfType::FoxPro2, {{"ID", 'N', 5, 0}})->Close();
+  {
+    TxbFox handler(FDir.File("E.DBF"), false, true);
+    int collation = 0;
+    handler.CreateIndex(FDir.File("E.CDX"), "ID", collation, kIndexDescending, 1, "", "ID");
+  }
+  auto table = Reopen("E.DBF", "E.CDX");
+  table->SetIndexName("ID");
+  for (int i = 3; i >= 1; --i) table->AppendRecord({TValue(i)});
+  // Records 1..3 hold the ids 3, 2, 1; the order shows 3, 2, 1 as well.
   table->Last();
+  ASSERT_EQ(table->FieldByName("ID").AsInteger(), 1);
   table->Delete();
-  EXPECT_EQ(table->RecNo(), 2);
+  EXPECT_EQ(table->FieldByName("ID").AsInteger(), 2);
   EXPECT_TRUE(table->Eof());
   EXPECT_FALSE(table->Bof());
   table->Next();
-  EXPECT_EQ(table->RecNo(), 2);
+  EXPECT_EQ(table->FieldByName("ID").AsInteger(), 2);
   table->Prior();
-  EXPECT_EQ(table->RecNo(), 1);
+  EXPECT_EQ(table->FieldByName("ID").AsInteger(), 3);
   table->First();
   table->Delete();
-  EXPECT_EQ(table->RecNo(), 2);
+  EXPECT_EQ(table->FieldByName("ID").AsInteger(), 2);
   EXPECT_FALSE(table->Eof());
   table->Delete();
   EXPECT_TRUE(table->IsEmpty());
   table->Close();
-  test::ExpectTableSound(FDir.File("E.DBF"));
+  test::ExpectTableSound(FDir.File("E.DBF"), {"E.CDX"});
 }
 
 TEST_F(TxbTableEditingTest, AppendRecordWritesValuesUnderTheConstraints) {
