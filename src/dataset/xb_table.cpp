@@ -201,6 +201,7 @@ void TxbTable::InternalOpen() {
 // so that one failure does not keep later opens from opening their indexes.
 void TxbTable::DoAfterOpen() {
   if (AutoOpenIndexes && FCursor->Order() == nullptr) OpenIndexesAfterOpen();
+  if (Active() && ActiveMaster() != nullptr) ApplyMasterRange(true);
   TDataSet::DoAfterOpen();
 }
 

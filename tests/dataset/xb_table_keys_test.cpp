@@ -209,6 +209,7 @@ TEST_F(TxbTableKeysTest, MasterAndDetailStayConsistent) {
         {{"A1", "x"}, {"A1", "y"}, {"B2", "z"}});
   Index("ORD.DBF", "ORD.CDX", "CUSTID", "ID", false);
   auto cust = Open("CUST.DBF", {"CUST.CDX"}, "ID");
+  cust->Next();  // A1, with two details
   TDataSource custSource(cust.get());
   auto ord = std::make_unique<TxbTable>();
   ord->SetDatabaseName(FDir.Path());
@@ -218,6 +219,9 @@ TEST_F(TxbTableKeysTest, MasterAndDetailStayConsistent) {
   ord->SetMasterSource(&custSource);
   ord->SetMasterFields("ID");
   ord->Open();
+  EXPECT_EQ(ord->FieldByName("ITEM").AsString(), "x");
+  ord->Last();
+  EXPECT_EQ(ord->FieldByName("ITEM").AsString(), "y");
   TDataSource ordSource(ord.get());
   EXPECT_EQ(ErrorOf([&] { cust->SetMasterSource(&ordSource); }),
             "Circular datalinks are not allowed");
