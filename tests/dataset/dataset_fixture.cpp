@@ -1,5 +1,8 @@
 #include "dataset/dataset_fixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "dataset/field.h"
 
 namespace orvane::test {
@@ -30,6 +33,44 @@ std::vector<int64_t> AllIds(TDataSet& dataSet) {
     ids.push_back(dataSet.FieldByName("ID").AsInteger());
   }
   return ids;
+}
+
+THeldLock::THeldLock(const std::string& tablePath, const std::function<bool(TxbFox&)>& lock) {
+  int tried[2];
+  if (pipe(tried) != 0 || pipe(FRelease) != 0) return;
+  FPid = fork();
+  if (FPid == 0) {
+    int rc = 0;
+    {
+      char answer = 'N';
+      try {
+        TxbFox other(tablePath, true, true);
+        answer = lock(other) ? 'Y' : 'N';
+        if (write(tried[1], &answer, 1) != 1) rc = 2;
+        if (read(FRelease[0], &answer, 1) != 1) rc = 3;
+      } catch (...) {
+        rc = 4;
+        if (write(tried[1], &answer, 1) != 1) rc = 2;
+      }
+    }
+    _exit(rc);
+  }
+  char answer = 'N';
+  if (FPid > 0 && read(tried[0], &answer, 1) == 1) FLocked = answer == 'Y';
+  close(tried[0]);
+  close(tried[1]);
+}
+
+THeldLock::~THeldLock() {
+  if (FPid > 0) {
+    const char go = 'G';
+    if (write(FRelease[1], &go, 1) == 1) {
+      int status = 0;
+      waitpid(FPid, &status, 0);
+    }
+  }
+  for (int fd : FRelease)
+    if (fd >= 0) close(fd);
 }
 
 void RecordEvents(TDataSet& dataSet, std::vector<std::string>& log) {

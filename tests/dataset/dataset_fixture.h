@@ -2,6 +2,7 @@
 // Helpers for the dataset tests: small in-memory datasets, a recorder of dataset events and a
 // data link that writes down what it is told.
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "dataset/data_source.h"
 #include "dataset/mem_dataset.h"
+#include "engine/cursor/fox_handler.h"
 
 namespace orvane::test {
 
@@ -31,6 +33,24 @@ std::string ErrorOf(Op op) {
   }
   return std::string();
 }
+
+// A lock held by another process for the lifetime of this object: a forked child opens the
+// table shared and runs lock (which answers whether it got the lock); the constructor returns
+// once the child has tried, Locked() tells the answer, and the destructor lets the child close
+// the table and end. The child's objects never reach the parent's.
+class THeldLock {
+ public:
+  THeldLock(const std::string& tablePath, const std::function<bool(TxbFox&)>& lock);
+  ~THeldLock();
+  THeldLock(const THeldLock&) = delete;
+  THeldLock& operator=(const THeldLock&) = delete;
+  bool Locked() const { return FLocked; }
+
+ private:
+  int FRelease[2] = {-1, -1};
+  int FPid = -1;
+  bool FLocked = false;
+};
 
 // Appends the name of every dataset event to log ("BeforePost", "OnNewRecord" ...).
 void RecordEvents(TDataSet& dataSet, std::vector<std::string>& log);

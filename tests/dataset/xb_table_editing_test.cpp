@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -344,40 +342,20 @@ TEST_F(TxbTableEditingTest, LocksAreSeenByAnotherProcess) {
   table->Cancel();
   EXPECT_EQ(childLocks(), 1);
 
-  int locked[2], release[2];
-  ASSERT_EQ(pipe(locked), 0);
-  ASSERT_EQ(pipe(release), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    int rc = 1;
-    {
-      TxbFox other(path, true, true);
-      if (other.LockAppend()) {
-        rc = 0;
-        char c = 'L';
-        if (write(locked[1], &c, 1) != 1) rc = 2;
-        if (read(release[0], &c, 1) != 1) rc = 3;
-      }
-    }
-    _exit(rc);
-  }
-  char c = 0;
-  ASSERT_EQ(read(locked[0], &c, 1), 1);
   const test::Bytes dbf = test::ReadFileBytes(path);
   const test::Bytes memo = test::ReadFileBytes(FDir.File("E.FPT"));
-  table->Append();
-  table->FieldByName("ID").SetAsInteger(2);
-  table->FieldByName("NOTE").SetAsString("waiting");
-  EXPECT_EQ(test::ErrorOf([&] { table->Post(); }), "File E.DBF lock violated");
-  EXPECT_EQ(table->State(), TDataSetState::dsInsert);
-  EXPECT_EQ(table->FieldByName("NOTE").AsString(), "waiting");
-  EXPECT_EQ(test::ReadFileBytes(path), dbf);
-  EXPECT_EQ(test::ReadFileBytes(FDir.File("E.FPT")), memo);
-  ASSERT_EQ(write(release[1], &c, 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  for (int fd : {locked[0], locked[1], release[0], release[1]}) close(fd);
+  {
+    test::THeldLock held(path, [](TxbFox& other) { return other.LockAppend(); });
+    ASSERT_TRUE(held.Locked());
+    table->Append();
+    table->FieldByName("ID").SetAsInteger(2);
+    table->FieldByName("NOTE").SetAsString("waiting");
+    EXPECT_EQ(test::ErrorOf([&] { table->Post(); }), "File E.DBF lock violated");
+    EXPECT_EQ(table->State(), TDataSetState::dsInsert);
+    EXPECT_EQ(table->FieldByName("NOTE").AsString(), "waiting");
+    EXPECT_EQ(test::ReadFileBytes(path), dbf);
+    EXPECT_EQ(test::ReadFileBytes(FDir.File("E.FPT")), memo);
+  }
   table->Post();
   EXPECT_EQ(table->RecordCount(), 2);
   table->Close();

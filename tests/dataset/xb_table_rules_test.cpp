@@ -132,6 +132,41 @@ TEST_F(TxbTableRulesTest, AutoKeysByFieldLength) {
   test::ExpectTableSound(FDir.File("R.DBF"));
 }
 
+// The automatic key is made under a lock of the whole table, the auto-increment value under a
+// lock of its descriptor bytes; another program holding those locks stops the new record.
+TEST_F(TxbTableRulesTest, KeyLocksHeldElsewhereStopTheNewRecord) {
+  TDbfSpec spec;
+  spec.Version = 0x30;
+  spec.Fields = {{"K10", 'C', 10, 0}, {"ID", 'I', 4, 0, 0x0C}};
+  auto table = Open(spec);
+  const std::string path = FDir.File("R.DBF");
+  const test::Bytes before = test::ReadFileBytes(path);
+  {
+    test::THeldLock held(path, [](TxbFox& other) { return other.LockAll(); });
+    ASSERT_TRUE(held.Locked());
+    table->AutoKeyField = "K10";
+    EXPECT_EQ(test::ErrorOf([&] { table->Append(); }), "File R.DBF for autocoding lock violated");
+    EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
+  }
+  {
+    const int64_t descriptor = 32 + 32 * 1 + 19;
+    test::THeldLock held(path,
+                         [descriptor](TxbFox& other) { return other.LockRegion(descriptor, 5); });
+    ASSERT_TRUE(held.Locked());
+    table->AutoKeyField.clear();
+    EXPECT_EQ(test::ErrorOf([&] { table->Append(); }),
+              "File R.DBF for autoincrement lock violated");
+    EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
+  }
+  EXPECT_EQ(test::ReadFileBytes(path), before);
+  table->AutoKeyField = "K10";
+  table->Append();
+  table->Post();
+  EXPECT_EQ(table->FieldByName("K10").AsString().size(), 10u);
+  table->Close();
+  test::ExpectTableSound(path);
+}
+
 TEST_F(TxbTableRulesTest, VisualFoxProAutoIncrementTakesNextValueAndStep) {
   TDbfSpec spec;
   spec.Version = 0x30;
