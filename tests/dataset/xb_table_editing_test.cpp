@@ -290,6 +290,15 @@ TEST_F(TxbTableEditingTest, AppendRecordWritesValuesUnderTheConstraints) {
   EXPECT_EQ(test::ReadFileBytes(FDir.File("E.DBF")), before);
   table->Cancel();
   EXPECT_EQ(table->RecordCount(), 2);
+  // Exclusive use takes the same write path.
+  table->Close();
+  table->SetExclusive(true);
+  table->Open();
+  table->AppendRecord({TValue("three"), TValue(3)});
+  table->Edit();
+  table->FieldByName("QTY").SetAsInteger(30);
+  table->Post();
+  EXPECT_EQ(table->RecordCount(), 3);
   table->Close();
   test::ExpectTableSound(FDir.File("E.DBF"));
 }
