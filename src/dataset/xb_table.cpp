@@ -238,6 +238,7 @@ void TxbTable::InternalClose() {
   FFilterScratch.reset();
   FOldValues.reset();
   FEditing = false;
+  FMasterKeyBlank = false;
   FDescNos.clear();
   FCursor.reset();
   FAtFirst = FAtLast = false;
@@ -263,6 +264,7 @@ void TxbTable::InternalLast() {
 }
 
 bool TxbTable::AcceptHandlerRecord() {
+  if (FMasterKeyBlank && !FRenaming && !MasterFieldsBlank()) return false;
   if (!Filtered() || !OnFilterRecord || FRenaming || State() == TDataSetState::dsFilter)
     return true;
   FillBuffer(*FFilterScratch);

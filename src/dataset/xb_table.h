@@ -378,6 +378,10 @@ class TxbTable : public TDataSet {
   // Sets the range [key, key] of the master's record on the current order; move goes to the
   // first record in range.
   void ApplyMasterRange(bool move);
+  // The master link ended: the detail shows all records again.
+  void ReleaseMasterRange();
+  // Whether the handler's current record has blank values in the MasterFields fields.
+  bool MasterFieldsBlank();
   // The key of the master record in this table's current order; "\x01" while the master
   // inserts (no key).
   std::string MasterKey();
@@ -413,6 +417,10 @@ class TxbTable : public TDataSet {
   int FLastRecNo = 0;          // the record last posted or deleted
   bool FDeletedAtEnd = false;  // the last delete removed the last record of the view
   bool FCancelAtEnd = false;   // an insert at the end is being cancelled
+  // The master's key is blank. A range cannot hold an empty key (a blank bound is an open
+  // one), so the detail then shows, through the record filter, only records whose master
+  // fields are blank too.
+  bool FMasterKeyBlank = false;
   TxbLockProtocol FLockProtocol = TxbLockProtocol::Default;
   bool FReadOnly = false;
   bool FExclusive = false;

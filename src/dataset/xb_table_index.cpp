@@ -78,8 +78,8 @@ class TxbMasterLink : public TDataLink {
     try {
       if (FDetail.ActiveMaster() != nullptr)
         FDetail.ApplyMasterRange(true);
-      else if (FDetail.HasRange())
-        FDetail.CancelKeyRange();
+      else
+        FDetail.ReleaseMasterRange();
     } catch (const std::exception&) {  // see the class comment
     }
   }
@@ -373,8 +373,35 @@ void TxbTable::ApplyMasterRange(bool move) {
   if (ActiveMaster() == nullptr) return;
   const std::string key = MasterKey();
   if (key == std::string(1, '\x01')) return;
-  const bool changed = FCursor->SetRange(key, key);
+  const bool blank = key.find_first_not_of(' ') == std::string::npos;
+  bool changed = blank != FMasterKeyBlank;
+  FMasterKeyBlank = blank;
+  if (blank) {
+    if (HasRange()) {
+      FCursor->ClearRange();
+      changed = true;
+    }
+  } else {
+    changed = FCursor->SetRange(key, key) || changed;
+  }
   if (changed || move) First();
+}
+
+void TxbTable::ReleaseMasterRange() {
+  const bool wasBlank = FMasterKeyBlank;
+  FMasterKeyBlank = false;
+  if (HasRange())
+    CancelKeyRange();
+  else if (wasBlank)
+    First();
+}
+
+bool TxbTable::MasterFieldsBlank() {
+  for (const std::string& name : SplitNames(FMasterFields)) {
+    const int n = FCursor->FieldNoByName(name);
+    if (n > 0 && FCursor->GetRaw(n).find_first_not_of(' ') != std::string::npos) return false;
+  }
+  return true;
 }
 
 }  // namespace orvane

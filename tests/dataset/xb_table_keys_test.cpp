@@ -206,7 +206,7 @@ TEST_F(TxbTableKeysTest, MasterAndDetailStayConsistent) {
   // The detail's key fields carry the master's names: a new detail record takes the master's
   // values field by field.
   Build(TCreateDbfType::FoxPro2, "ORD.DBF", {{"ID", 'C', 4}, {"ITEM", 'C', 10}},
-        {{"A1", "x"}, {"A1", "y"}, {"B2", "z"}});
+        {{"A1", "x"}, {"A1", "y"}, {"B2", "z"}, {"", "orphan"}});
   Index("ORD.DBF", "ORD.CDX", "CUSTID", "ID", false);
   auto cust = Open("CUST.DBF", {"CUST.CDX"}, "ID");
   cust->Next();  // A1, with two details
@@ -229,14 +229,18 @@ TEST_F(TxbTableKeysTest, MasterAndDetailStayConsistent) {
   cust->DetailFields = "ID";
   cust->DetailIndex = "CUSTID";
 
-  // The order ID puts the blank key first; no detail record may get a blank key.
+  // The order ID puts the blank key first: its details are the records with a blank key, but
+  // no detail record may get one.
   cust->First();
   EXPECT_EQ(cust->FieldByName("NAME").AsString(), "Nobody");
+  EXPECT_EQ(ord->FieldByName("ITEM").AsString(), "orphan");
+  ord->Next();
+  EXPECT_TRUE(ord->Eof());
   EXPECT_EQ(ErrorOf([&] { ord->Append(); }), kMsgMasterKeyEmpty);
   EXPECT_EQ(ord->State(), TDataSetState::dsBrowse);
   cust->Next();
   ASSERT_EQ(cust->FieldByName("ID").AsString(), "A1");
-  EXPECT_EQ(ord->RecordCount(), 3);  // the header count; the view shows two
+  EXPECT_EQ(ord->RecordCount(), 4);  // the header count; the view shows two
   int shown = 0;
   for (ord->First(); !ord->Eof(); ord->Next()) ++shown;
   EXPECT_EQ(shown, 2);
