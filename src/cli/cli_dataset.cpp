@@ -16,7 +16,9 @@ bool HeaderSaysEncrypted(const std::string& path) {
   return in.read(header, sizeof header) && header[15] != 0;
 }
 
-void SplitPath(const std::string& path, TxbTable& table) {
+}  // namespace
+
+void SetTablePath(TxbTable& table, const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) {
     table.SetDatabaseName(".");
@@ -26,8 +28,6 @@ void SplitPath(const std::string& path, TxbTable& table) {
     table.SetTableName(path.substr(slash + 1));
   }
 }
-
-}  // namespace
 
 std::string FileExtension(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -60,7 +60,7 @@ std::vector<std::string> SplitFieldList(const std::string& list) {
 std::unique_ptr<TxbTable> OpenDataTable(const TGlobalOptions& options, const std::string& path,
                                         const TDataTableOptions& narrowing) {
   auto table = std::make_unique<TxbTable>();
-  SplitPath(path, *table);
+  SetTablePath(*table, path);
   table->SetReadOnly(!narrowing.ReadWrite);
   table->SetExclusive(narrowing.ReadWrite && !options.Shared);
   if (options.HasPassword && (!narrowing.PasswordWhenEncrypted || HeaderSaysEncrypted(path)))

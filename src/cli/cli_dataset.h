@@ -29,6 +29,9 @@ struct TDataTableOptions {
   bool PasswordWhenEncrypted = false;
 };
 
+// Sets the folder and name of a closed table from a file path.
+void SetTablePath(TxbTable& table, const std::string& path);
+
 // Opens path with the global password.
 std::unique_ptr<TxbTable> OpenDataTable(const TGlobalOptions& options, const std::string& path,
                                         const TDataTableOptions& narrowing);

@@ -8,6 +8,7 @@
 #include "cli/cli_dataset.h"
 #include "cli/cli_progress.h"
 #include "cli/commands.h"
+#include "dataset/copy_to_dbf.h"
 #include "export/html_export.h"
 #include "export/text_export.h"
 #include "export/transfer.h"
@@ -30,7 +31,9 @@ const char* const kExportHelp =
     "  html  one HTML table, UTF-16\n"
     "  xml   XML data packet (the client-dataset form), UTF-8\n"
     "  sxml  simple XML: one ROW element per record, one element per field, UTF-8\n"
-    "  dbf   an xBase table\n"
+    "  dbf   a new xBase table of --dbf-type, with the source's fields (those of types the\n"
+    "        flavour cannot hold left out) and memo file; an existing OUT is replaced only\n"
+    "        when the copy is complete\n"
     "csv, tab and html files are described in SCHEMA.INI beside them. Without --format the\n"
     "format comes from the extension of OUT (.csv .tab .txt .htm .html .xml .dbf); a name\n"
     "without extension gets the format's own.\n"
@@ -160,9 +163,28 @@ TExportResult Write(TFormat format, TxbTable& table, std::string& fileName,
     case TFormat::Dbf:
       break;
   }
-  throw EFailure(
-      "export: writing a new DBF table is not available yet; --append adds to an "
-      "existing one");
+  throw EFailure("export: no writer for this format");
+}
+
+// A new table of the chosen flavour, as the viewer's DBF export makes it: the structure from
+// the source (fields of types the flavour cannot hold left out), then the records. An
+// existing OUT is replaced only when the copy is complete.
+TExportResult CopyToNewDbf(TxbTable& source, const std::string& out, TCreateDbfType type,
+                           TTerminalProgress& progress) {
+  TxbTable target;
+  SetTablePath(target, out);
+  TxbCopyToDBF copy;
+  copy.DbfTable = &target;
+  copy.InDataSet = &source;
+  copy.DbfType = type;
+  copy.IgnoreUFType = true;
+  copy.Progress = &progress;
+  copy.Execute(false);
+  copy.SetActive(false);
+  TExportResult result;
+  result.Rows = copy.RecordsCopied();
+  result.Cancelled = copy.Cancelled();
+  return result;
 }
 
 }  // namespace
@@ -172,7 +194,6 @@ int RunExport(const TGlobalOptions& options, TArgs& args) {
   const TFormat format = ChooseFormat(a);
   const TCreateDbfType dbfType =
       a.DbfTypeName.empty() ? TCreateDbfType::VFP3 : DbfTypeOfName(a.DbfTypeName);
-  (void)dbfType;
 
   auto table = OpenDataTable(options, a.Table, a.Narrowing);
   TInterruptGuard interrupts;
@@ -181,8 +202,10 @@ int RunExport(const TGlobalOptions& options, TArgs& args) {
   // The writers describe their files in SCHEMA.INI beside them, which needs the folder.
   std::string fileName = std::filesystem::absolute(a.Out).string();
   if (format == TFormat::Dbf && a.Append) {
-    result.Rows = AppendToDbf(options, *table, a.Out, *progress);
+    result.Rows = AppendToDbf(options, *table, fileName, *progress);
     result.Cancelled = InterruptRequested();
+  } else if (format == TFormat::Dbf) {
+    result = CopyToNewDbf(*table, fileName, dbfType, *progress);
   } else {
     TExportOptions exportOptions;
     exportOptions.Append = a.Append;
@@ -191,6 +214,8 @@ int RunExport(const TGlobalOptions& options, TArgs& args) {
   }
   progress->Finish(!result.Cancelled && progress->Errors().empty());
   if (!progress->Errors().empty()) throw EFailure(JoinErrors(progress->Errors()));
+  if (result.Cancelled && format == TFormat::Dbf && !a.Append)
+    throw EFailure("export: cancelled; " + fileName + " was not written");
   if (result.Cancelled)
     throw EFailure("export: cancelled; " + fileName + " holds the first " +
                    std::to_string(result.Rows) + " records");

@@ -195,6 +195,33 @@ TEST_F(CliExportTest, FieldsFilterAndOrderNarrowTheExport) {
   }
 }
 
+TEST_F(CliExportTest, DbfExportMakesATableOfEachFlavourWithTheSameRecords) {
+  MakeStock();
+  const std::string records = Run("cat STOCK.DBF").Out;
+  struct Row {
+    std::string options, version;
+  } rows[] = {
+      {"", "0x30"},  // Visual FoxPro unless told otherwise
+      {"--dbf-type dbase3", "0x03"},
+      {"--dbf-type dbase4", "0x03"},
+      {"--dbf-type foxpro2", "0x03"},
+      {"--dbf-type VFP --format dbf", "0x30"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.options);
+    std::filesystem::remove(FDir.File("new.dbf"));
+    TResult r = Run("export STOCK.DBF new.dbf " + row.options);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(Run("cat new.dbf").Out, records);
+    EXPECT_NE(Run("info new.dbf").Out.find("Version:          " + row.version), std::string::npos);
+  }
+  // Narrowed, and replacing the table written before.
+  TResult r = Run("export STOCK.DBF new.dbf --fields PRICE,NAME --filter 'QTY > 5'");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(Run("cat new.dbf").Out, "PRICE,NAME\r\n1.25,\"Bolts, M6\"\r\n12.50,Привет\r\n");
+}
+
 TEST_F(CliExportTest, DbfAppendAndImportAddRecordsByFieldName) {
   MakeStock();
   // A table with some of the fields, another order, and a production index to keep current.
