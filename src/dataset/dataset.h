@@ -343,6 +343,7 @@ class TDataSet {
   friend class TFieldDefs;
   friend class TDataSource;
   friend class TFieldBlobStream;
+  friend class THCBlobStream;
 
   void Fire(const TDataSetNotifyEvent& event) {
     if (event) event(*this);

@@ -169,10 +169,11 @@ void TBlobField::SetValue(const TValue& value) {
   SetAsString(value.AsText());
 }
 
+// Through GetData rather than a stream, so that OnValidate sees the value being validated.
 std::string TBlobField::AsString() const {
-  if (IsNull()) return std::string();
-  std::unique_ptr<TBlobStream> stream = DataSet()->CreateBlobStream(*this, TBlobStreamMode::bmRead);
-  return stream == nullptr ? std::string() : stream->ReadAll();
+  TValue value;
+  if (!GetData(&value)) return std::string();
+  return std::move(value).AsText();
 }
 
 void TBlobField::SetAsString(std::string_view text) {

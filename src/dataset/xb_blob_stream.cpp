@@ -45,12 +45,11 @@ void THCBlobStream::Commit() {
   if (!Modified() || FRecordBuffer == nullptr || FFieldNo == 0 || FTable.FCursor == nullptr) return;
   const TDataSetState state = FTable.State();
   if (state != TDataSetState::dsEdit && state != TDataSetState::dsInsert) return;
-  FRecordBuffer->Memos[FFieldNo] =
-      Field().DataType() == TFieldType::ftBlob
-          ? Contents()
-          : EncodeFromUtf8(Contents(), FTable.FCursor->CodePageInUse());
+  // As any field change: the field's validation runs, then SetFieldData keeps the contents in
+  // the record buffer and the views hear of the change.
+  TDataSet& dataSet = FTable;
+  dataSet.SetFieldValue(Field(), Contents().empty() ? TValue() : TValue(Contents()));
   SetModified(false);
-  FTable.DataEvent(TDataEvent::deFieldChange, &Field());
 }
 
 std::unique_ptr<TBlobStream> TxbTable::CreateBlobStream(const TField& field, TBlobStreamMode mode) {

@@ -10,9 +10,10 @@
 // written (a stream without contents is written from position 0; a position past the end is
 // filled with NUL bytes); Seek does not clamp.
 //
-// Commit stores modified contents in the record buffer (edit or insert state only) and tells
-// the views that the field changed; the memo file is written when the record is posted, and a
-// cancelled record leaves it untouched. A stream dropped without Commit changes nothing.
+// Commit stores modified contents in the record buffer (edit or insert state only) as any
+// field change does: OnValidate runs, and the views hear that the field changed. The memo file
+// is written when the record is posted, and a cancelled record leaves it untouched. A stream
+// dropped without Commit changes nothing.
 //
 // Errors: write modes raise "Field '<name>' cannot be modified" for a read-only field and
 // "Dataset not in edit or insert mode" outside those states; a memo that cannot be read is

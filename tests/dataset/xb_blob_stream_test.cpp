@@ -110,6 +110,7 @@ TEST_F(THCBlobStreamTest, ChunkedReadsStopAtSizeAndWritesAtAPositionTruncate) {
       writer->Commit();
     }
     EXPECT_EQ(note.AsString(), "01abc");
+    EXPECT_TRUE(table->Modified());
     table->Cancel();
     EXPECT_EQ(note.AsString(), "0123456789");
     EXPECT_EQ(ReadFileBytes(FDir.File(kind.Name)), dbf);
@@ -168,6 +169,26 @@ TEST_F(THCBlobStreamTest, BlobBytesAndLongMemosRoundTrip) {
   }
 }
 
+TEST_F(THCBlobStreamTest, CommitRunsTheFieldValidation) {
+  auto table = Build(kKinds[2]);
+  TField& note = table->FieldByName("NOTE");
+  note.OnValidate = [](const TField& field) {
+    if (field.AsString().find("bad") != std::string::npos) DatabaseError("no bad notes");
+  };
+  table->Append();
+  auto writer = table->CreateBlobStream(note, TBlobStreamMode::bmWrite);
+  writer->Write("a bad note", 10);
+  EXPECT_EQ(ErrorOf([&] { writer->Commit(); }), "no bad notes");
+  EXPECT_TRUE(note.IsNull());
+  writer->Seek(2, TSeekOrigin::soBeginning);
+  writer->Write("good note", 9);
+  writer->Commit();
+  EXPECT_EQ(note.AsString(), "a good note");
+  table->Post();
+  table->Close();
+  test::ExpectTableSound(FDir.File(kKinds[2].Name));
+}
+
 TEST_F(THCBlobStreamTest, ADamagedMemoNamesTheField) {
   auto table = Build(kKinds[0]);
   table->Append();
@@ -182,7 +203,9 @@ TEST_F(THCBlobStreamTest, ADamagedMemoNamesTheField) {
   std::copy(block.begin(), block.end(), bytes.begin() + static_cast<long>(record + 5));
   test::WriteFileBytes(FDir.File("M3.DBF"), bytes);
   table->Open();
-  EXPECT_EQ(ErrorOf([&] { (void)table->FieldByName("NOTE").AsString(); }),
+  EXPECT_EQ(ErrorOf([&] {
+              (void)table->CreateBlobStream(table->FieldByName("NOTE"), TBlobStreamMode::bmRead);
+            }),
             "Memo record is bad in NOTE");
 }
 
