@@ -286,13 +286,15 @@ class TxbTable : public TDataSet {
   // The record number of the first live record (any record with UseDeleted) whose key in tag
   // tagName equals key (exact) or starts with it; key is in the table's bytes, as GetFieldRaw
   // gives them. 0 when there is none, -1 when the table is closed, the tag is not open, or the
-  // search failed. A partial search looks only at the records the dataset shows.
+  // search failed. A partial search looks only at the records the dataset shows; on an
+  // exclusive table (which admits no second cursor) only in the tag of the current order, and
+  // another tag answers -1.
   int KeyRecNo(const std::string& tagName, const std::string& key, bool exact);
   bool KeyExists(const std::string& tagName, const std::string& key) {
     return KeyRecNo(tagName, key, true) > 0;
   }
-  // Moves to the record KeyRecNo finds for key (UTF-8 text as typed); false, not moving, when
-  // there is none. Requires: browse state.
+  // Moves to the record KeyRecNo finds for key (UTF-8 text as typed, upper-cased when the tag's
+  // key expression uses UPPER); false, not moving, when there is none. Requires: browse state.
   bool GotoKey(const std::string& tagName, const std::string& key, bool exact);
 
   // A THCBlobStream over a memo or blob field of the record the state selects; nullptr for
