@@ -99,13 +99,18 @@ void TTerminalProgress::Finish(bool completed) {
 }
 
 TxbFox::TxbProgressReport TTerminalProgress::HandlerReport() {
-  return [this](int phase, int64_t position, int64_t total) {
+  // Steps are counted, not taken from the position: an index build reports the record number
+  // of each key it writes, in key order.
+  return [this](int phase, int64_t, int64_t total) {
     if (phase == -1) {
       FTotal = total;
       FDone = 0;
-    } else if (phase != 0 || position != 0 || total != 0) {
+      FPhase = -1;
+    } else if (phase != 0) {
+      if (phase != FPhase && FPhase != -1) FDone = 0;
+      FPhase = phase;
       if (total > 0) FTotal = total;
-      Step(position);
+      Step(FDone + 1);
     }
   };
 }

@@ -58,7 +58,8 @@ class TTerminalProgress : public TProgressSink {
   void Finish(bool completed);
 
   // (phase, position, total) as the table handler reports progress: (-1, phase, total) starts
-  // a phase, (phase, position, total) is a step, (0, 0, 0) ends.
+  // a phase, (phase, position, total) is a step, (0, 0, 0) ends. The steps of a phase are
+  // counted; a new phase starts counting again.
   TxbFox::TxbProgressReport HandlerReport();
 
   // --- TProgressSink
@@ -79,6 +80,7 @@ class TTerminalProgress : public TProgressSink {
   std::ostream* FOut;
   std::chrono::steady_clock::time_point FStart;
   std::chrono::steady_clock::time_point FLastDraw;
+  int FPhase = 0;  // of the handler's last report
   bool FDrawn = false;
   bool FFinished = false;
   std::vector<std::string> FErrors;

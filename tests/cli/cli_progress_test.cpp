@@ -69,16 +69,19 @@ TEST(TerminalProgressTest, FollowsTheHandlersPhases) {
   TTerminalProgress progress("reindex", 0, nullptr);
   auto report = progress.HandlerReport();
   report(-1, 11, 500);  // a phase of 500 records starts
-  report(11, 128, 0);
+  for (int recNo = 1; recNo <= 128; ++recNo) report(11, recNo, 0);
   EXPECT_EQ(progress.Done(), 128);
-  report(1, 300, 800);  // an index build tells its total with each step
+  for (int recNo = 1; recNo <= 300; ++recNo) report(1, recNo, 800);  // total with each step
   EXPECT_EQ(progress.Done(), 300);
+  // Writing the keys reports their record numbers in key order: the steps count.
+  for (int recNo : {800, 3, 17}) report(2, recNo, 0);
+  EXPECT_EQ(progress.Done(), 3);
   report(0, 0, 0);  // the end changes nothing
-  EXPECT_EQ(progress.Done(), 300);
+  EXPECT_EQ(progress.Done(), 3);
   std::ostringstream out;
   TTerminalProgress drawn("reindex", 0, &out);
   auto drawnReport = drawn.HandlerReport();
-  drawnReport(1, 800, 800);
+  for (int recNo = 1; recNo <= 800; ++recNo) drawnReport(1, recNo, 800);
   drawn.Finish(true);
   EXPECT_NE(out.str().find("100%  800/800"), std::string::npos) << out.str();
 }
