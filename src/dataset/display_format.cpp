@@ -276,6 +276,45 @@ std::string FloatToText(double value) {
   return out == "-0" ? "0" : out;
 }
 
+// The common case of FormatFloat without the decimal machinery: a pattern of '#', '0' and
+// one '.' only, and a value whose shortest decimal form (which round-trips) has at most 15
+// significant digits and no more fraction digits than the pattern shows, so that neither the
+// 15-digit rounding nor the pattern's rounding changes a digit. False when it does not apply.
+bool FormatPlainFloat(std::string_view pattern, size_t intZeros, size_t fracZeros, size_t fracMax,
+                      double value, std::string& out) {
+  if (pattern.find_first_not_of("#0.") != std::string_view::npos) return false;
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value));
+  if (ec != std::errc()) return false;
+  const std::string_view text(buffer, static_cast<size_t>(end - buffer));
+  if (text.find_first_of("eEn") != std::string_view::npos) return false;  // exponent, inf, nan
+  const size_t point = text.find('.');
+  std::string_view integer = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if (fraction.size() > fracMax) return false;
+  while (!integer.empty() && integer.front() == '0') integer.remove_prefix(1);
+  size_t significant = integer.size() + fraction.size();
+  if (integer.empty()) {
+    const size_t firstDigit = fraction.find_first_not_of('0');
+    significant = firstDigit == std::string_view::npos ? 0 : fraction.size() - firstDigit;
+  }
+  if (significant > kPrecision) return false;
+  const bool zero = integer.empty() && fraction.find_first_not_of('0') == std::string_view::npos;
+  out.clear();
+  if (value < 0 && !zero) out += '-';
+  if (integer.size() < intZeros) out.append(intZeros - integer.size(), '0');
+  out += integer;
+  std::string_view digits = fraction;
+  while (digits.size() > fracZeros && digits.back() == '0') digits.remove_suffix(1);
+  if (!digits.empty() || fracZeros > 0) {
+    out += EngineLocale().DecimalSeparator;
+    out += digits;
+    if (digits.size() < fracZeros) out.append(fracZeros - digits.size(), '0');
+  }
+  return true;
+}
+
 std::string FormatFloat(std::string_view format, double value) {
   size_t first = 0;
   while (first < format.size() && !IsPlaceholder(format[first])) {
@@ -299,6 +338,10 @@ std::string FormatFloat(std::string_view format, double value) {
   const size_t fracMax = fracPart.size() - std::count(fracPart.begin(), fracPart.end(), '.');
 
   if (!std::isfinite(value)) return FloatToText(value);
+  std::string plain;
+  if (first == 0 && last == format.size() &&
+      FormatPlainFloat(pattern, intZeros, fracZeros, fracMax, value, plain))
+    return plain;
   TDecimal d = ToDecimal(std::fabs(value));
   RoundDecimal(d, static_cast<int>(fracMax));
   std::string integer, fraction;

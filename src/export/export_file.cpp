@@ -13,7 +13,7 @@
 namespace orvane {
 namespace {
 
-constexpr size_t kBufferSize = 1 << 16;
+constexpr size_t kBufferSize = 1 << 20;
 
 void PutUnit(std::string& out, char16_t unit) {
   out += static_cast<char>(unit & 0xFF);
@@ -25,11 +25,18 @@ void PutUnit(std::string& out, char16_t unit) {
 void AppendUtf16Le(std::string& out, std::string_view utf8) {
   size_t pos = 0;
   while (pos < utf8.size()) {
-    const unsigned char byte = static_cast<unsigned char>(utf8[pos]);
-    if (byte < 0x80) {
-      out += static_cast<char>(byte);
-      out += '\0';
-      ++pos;
+    // A run of ASCII characters is widened in one pass.
+    size_t end = pos;
+    while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
+    if (end > pos) {
+      const size_t base = out.size();
+      out.resize(base + 2 * (end - pos));
+      char* unit = out.data() + base;
+      for (size_t i = pos; i < end; ++i, unit += 2) {
+        unit[0] = utf8[i];
+        unit[1] = '\0';
+      }
+      pos = end;
       continue;
     }
     const char32_t c = NextUtf8Char(utf8, pos);

@@ -1,5 +1,7 @@
 #include "export/export_values.h"
 
+#include <algorithm>
+
 #include "dataset/dataset.h"
 #include "dataset/display_format.h"
 #include "dataset/field.h"
@@ -114,13 +116,32 @@ bool IsNumericLikeField(const TField& field) {
 TExportValue ExportValueText(const TField& field, TExportValueStyle style,
                              const TExportSettings& settings, bool utf8Memos) {
   TExportValue value;
+  switch (field.DataType()) {
+    case TFieldType::ftString:
+    case TFieldType::ftWideString: {
+      // One read gives both the nullness and the text (a string is null exactly when empty).
+      TValue stored = field.Value();
+      std::string text = std::move(stored).AsText();
+      text.resize(TrimTrailingControls(text).size());
+      value.Text = std::move(text);
+      value.Quotable = true;
+      return value;
+    }
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime: {
+      const TValue stored = field.Value();
+      if (!stored.IsNull()) value.Text = DateTimeText(field.DataType(), stored.AsDateTime(), style);
+      return value;
+    }
+    default:
+      break;
+  }
   if (field.IsNull()) {
     value.Quotable = !IsNumericLikeField(field);
     return value;
   }
   switch (field.DataType()) {
-    case TFieldType::ftString:
-    case TFieldType::ftWideString:
     case TFieldType::ftWideMemo:
       value.Text = TrimTrailingControls(field.AsString());
       value.Quotable = true;
@@ -137,11 +158,6 @@ TExportValue ExportValueText(const TField& field, TExportValueStyle style,
       } else {
         value.Text = field.AsBoolean() ? "1" : "0";
       }
-      break;
-    case TFieldType::ftDate:
-    case TFieldType::ftTime:
-    case TFieldType::ftDateTime:
-      value.Text = DateTimeText(field.DataType(), field.AsDateTime(), style);
       break;
     default:
       value.Text = NumberText(field, style == TExportValueStyle::Xml ? U'.' : settings.DecimalSep);
@@ -203,6 +219,19 @@ std::string MakeSafeName(std::string_view text) {
   while (!safe.empty() && safe.back() == '_') safe.pop_back();
   if (!safe.empty() && safe.front() == '_') safe.erase(0, 1);
   return safe;
+}
+
+void AppendCsvQuoted(std::string& out, std::string_view text) {
+  out += '"';
+  size_t start = 0;
+  for (size_t quote = text.find('"'); quote != std::string_view::npos;
+       quote = text.find('"', start)) {
+    out.append(text, start, quote + 1 - start);
+    out += '"';
+    start = quote + 1;
+  }
+  out.append(text, start);
+  out += '"';
 }
 
 std::string CsvQuote(std::string_view text) {
@@ -273,6 +302,53 @@ std::string XmlEscape(std::string_view text, bool attribute) {
     }
   }
   return escaped;
+}
+
+namespace {
+
+bool IsXmlNameStart(char32_t c) {
+  return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || c == U'_' ||
+         (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || c == 0x200C || c == 0x200D ||
+         (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) ||
+         (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsXmlNameChar(char32_t c) {
+  return IsXmlNameStart(c) || c == U'-' || c == U'.' || (c >= U'0' && c <= U'9') || c == 0xB7 ||
+         (c >= 0x300 && c <= 0x36F) || c == 0x203F || c == 0x2040;
+}
+
+std::string XmlName(std::string_view name) {
+  std::string out;
+  size_t pos = 0;
+  bool first = true;
+  while (pos < name.size()) {
+    const char32_t c = NextUtf8Char(name, pos);
+    if (first && !IsXmlNameStart(c) && IsXmlNameChar(c)) out += '_';
+    if (IsXmlNameChar(c) && c != kReplacementChar) {
+      AppendUtf8(out, c);
+    } else {
+      out += '_';
+    }
+    first = false;
+  }
+  return out.empty() ? "_" : out;
+}
+
+}  // namespace
+
+std::vector<std::string> XmlNames(const std::vector<TField*>& fields) {
+  std::vector<std::string> names;
+  for (const TField* field : fields) {
+    const std::string base = XmlName(field->FieldName());
+    std::string name = base;
+    for (int n = 2; std::find(names.begin(), names.end(), name) != names.end(); ++n)
+      name = base + "_" + std::to_string(n);
+    names.push_back(name);
+  }
+  return names;
 }
 
 std::string_view FileNamePart(std::string_view path) {

@@ -81,8 +81,16 @@ std::string MakeSafeName(std::string_view text);
 // written as a character reference for the same reason. Characters that XML 1.0 cannot carry
 // at all (controls below 0x20 other than tab and line breaks) become U+FFFD.
 std::string CsvQuote(std::string_view text);
+// CsvQuote(text) appended to out.
+void AppendCsvQuoted(std::string& out, std::string_view text);
 std::string HtmlEscape(std::string_view text);
 std::string XmlEscape(std::string_view text, bool attribute);
+
+// The names of fields as XML element and attribute names, in order: every character that
+// XML 1.0 does not allow in a name (and ':', which names a namespace) becomes '_'; a name that
+// cannot start as it does ("1st", "-x", ".y") gets a leading '_'; an empty one is "_"; a name
+// that an earlier one already has gets "_2", "_3" ... Valid, distinct names stay as they are.
+std::vector<std::string> XmlNames(const std::vector<TField*>& fields);
 
 // File names: the part after the last '/'; whether that part has an extension; the folder
 // with its final '/' ("" when none).

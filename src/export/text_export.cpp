@@ -59,7 +59,11 @@ int TExportToText::Run(const TBookmarkList* selection) {
           if (i > 0) line += FDelimiter;
           const TExportValue value =
               ExportValueText(*fields[i], TExportValueStyle::Text, FSettings, FUtf8Memos);
-          line += quote && value.Quotable ? CsvQuote(value.Text) : value.Text;
+          if (quote && value.Quotable) {
+            AppendCsvQuoted(line, value.Text);
+          } else {
+            line += value.Text;
+          }
         }
         line += "\r\n";
         FFile->WriteUtf16(line);

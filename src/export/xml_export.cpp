@@ -97,6 +97,12 @@ TExportToBXML::TExportToBXML(TDataSet* dataSet, TProgressSink* progress, bool ap
 
 TExportToBXML::~TExportToBXML() = default;
 
+const std::string& TExportToBXML::XmlNameOf(const TField* field) const {
+  const auto it = std::find(FFields.begin(), FFields.end(), field);
+  if (it == FFields.end()) return field->FieldName();
+  return FXmlNames[static_cast<size_t>(it - FFields.begin())];
+}
+
 void TExportToBXML::WriteText(std::string_view text) {
   FFile->Write(text);
 }
@@ -112,7 +118,7 @@ void TExportToBXML::WriteHeader() {
   WriteLine("  <METADATA>");
   WriteLine("    <FIELDS>");
   for (const TField* field : FFields)
-    WriteLine("      <FIELD attrname=" + Quoted(XmlEscape(field->FieldName(), true)) +
+    WriteLine("      <FIELD attrname=" + Quoted(XmlEscape(XmlNameOf(field), true)) +
               " fieldtype=" + FieldTypeAttributes(*field) + "/>");
   WriteLine("    </FIELDS>");
   WriteLine("    <PARAMS LCID=" + Quoted(std::to_string(FSettings.Lcid)) + "/>");
@@ -135,13 +141,14 @@ void TExportToBXML::EndRow(bool isHeaderRow) {
 
 void TExportToBXML::WriteValue(const TField* field, std::string_view text) {
   if (field == nullptr) return;
-  WriteText(" " + field->FieldName() + "=" + Quoted(XmlEscape(text, true)));
+  WriteText(" " + XmlNameOf(field) + "=" + Quoted(XmlEscape(text, true)));
 }
 
 int TExportToBXML::Run(const TBookmarkList* selection) {
   int rows = 0;
   try {
     FFields = ExportableFields(FDataSet);
+    FXmlNames = XmlNames(FFields);
     TRecordWalk walk(FDataSet, selection, FProgress);
     // The header describes memo widths by the record that is current now.
     if (!FAppend) WriteHeader();
@@ -193,7 +200,7 @@ void TExportToSXML::EndRow(bool isHeaderRow) {
 
 void TExportToSXML::WriteValue(const TField* field, std::string_view text) {
   if (field == nullptr) return;
-  const std::string& name = field->FieldName();
+  const std::string& name = XmlNameOf(field);
   WriteLine("    <" + name + ">" + XmlEscape(text, false) + "</" + name + ">");
 }
 

@@ -29,6 +29,10 @@
 //     </ROW>
 //   </ROWDATA>
 //
+// Element and attribute names are the field names made valid XML names (XmlNames in
+// export_values.h: "Unit Price" -> Unit_Price, "1st" -> _1st), also in the FIELD attrname,
+// so that readers match the row attributes to their fields.
+//
 // Values (export_values.h, Xml style): Booleans TRUE/FALSE, dates "yyyy-mm-ddThh:nn:ss",
 // numbers with '.'; an empty value is left out (no attribute, no element). & < > are written
 // as entities, and in attributes " and line breaks too, so that XML readers get back exactly
@@ -94,6 +98,8 @@ class TExportToBXML {
   TDataSet& DataSet() const { return FDataSet; }
   const TExportSettings& Settings() const { return FSettings; }
   const std::vector<TField*>& Fields() const { return FFields; }
+  // The field's name as an XML name (XmlNames, export_values.h).
+  const std::string& XmlNameOf(const TField* field) const;
   TExportFile& File() const { return *FFile; }
 
  private:
@@ -102,6 +108,7 @@ class TExportToBXML {
   TExportSettings FSettings;
   std::string FFileName;
   std::vector<TField*> FFields;
+  std::vector<std::string> FXmlNames;  // parallel to FFields
   std::unique_ptr<TExportFile> FFile;
   bool FAppend;
   bool FUtf8Memos;

@@ -47,6 +47,13 @@ TEST(DisplayFormatTest, FormatFloatPlacesDigitsAndRoundsHalfAway) {
       {"'$'0.00", 3, false, "$3.00"},
       {"0.00 kg", 3, false, "3.00 kg"},
       {"0", 123456789012345678.0, false, "123456789012346000"},
+      // Plain patterns take a short way when no digit needs rounding; the results agree.
+      {"0.00", 1234567890123.45, false, "1234567890123.45"},
+      {"0.00", 12345678901234.56, false, "12345678901234.60"},  // 16 digits: rounded to 15
+      {"#####0.00", -1000.125, false, "-1000.13"},
+      {"0.0", -0.0, false, "0.0"},
+      {"#0.000", 0.001, false, "0.001"},
+      {"#.00", 0.25, false, ".25"},
       {"0.00", 3.5, true, "3,50"},
       {"", 3.25, true, "3,25"},
   };

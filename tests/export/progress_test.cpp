@@ -5,8 +5,13 @@
 
 #include "dataset/bookmark_list.h"
 #include "dataset/data_source.h"
+#include "dataset/xb_cursor.h"
+#include "dataset/xb_table.h"
+#include "engine/table/fox_file.h"
+#include "engine/table/table_builder.h"
 #include "export/record_walk.h"
 #include "export_fixture.h"
+#include "support/temp_dir.h"
 
 namespace orvane::test {
 namespace {
@@ -132,6 +137,41 @@ TEST(TRecordWalkTest, EmptyDataSetVisitsNothing) {
   TRecordingSink sink;
   EXPECT_TRUE(Walk(*data, &sink).empty());
   EXPECT_EQ(sink.Polls, 0);
+}
+
+TEST(TRecordWalkTest, EngineTableReadsAheadDuringTheWalkOnly) {
+  TempDir dir;
+  {
+    auto builder = NewDbfBuild(TCreateDbfType::FoxPro2, dir.File("T.DBF"));
+    builder->AddField("NAME", 'C', 0, 5);
+    builder->Build();
+    TxbFoxFile table(dir.File("T.DBF"), false, true);
+    for (const char* name : {"a", "b", "c"}) {
+      table.BlankRecord();
+      table.SetText(1, name);
+      table.AppendRecord();
+    }
+  }
+  TxbTable table;
+  table.SetDatabaseName(dir.Path());
+  table.SetTableName("T");
+  table.Open();
+  table.Next();
+  ASSERT_FALSE(table.Cursor()->ReadCacheOn());
+  std::string names;
+  bool cached = true;
+  {
+    TRecordWalk walk(table, nullptr, nullptr);
+    walk.Run([&] {
+      names += table.FieldByName("NAME").AsString();
+      cached = cached && table.Cursor()->ReadCacheOn();
+      return true;
+    });
+  }
+  EXPECT_EQ(names, "abc");
+  EXPECT_TRUE(cached);
+  EXPECT_FALSE(table.Cursor()->ReadCacheOn());
+  EXPECT_EQ(table.RecNo(), 2);
 }
 
 }  // namespace

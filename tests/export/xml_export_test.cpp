@@ -266,6 +266,34 @@ TEST_F(XmlExportTest, CancelledExportStillWritesTheFooter) {
   }
 }
 
+TEST_F(XmlExportTest, FieldNamesBecomeValidDistinctXmlNames) {
+  // Field names of text and SQL sources need not be XML names; raw ones would make files that
+  // XML readers reject (or duplicate attributes once made valid).
+  TMemDataSet data;
+  const char* names[] = {"Unit Price",        "1st", "a:b", "Unit_Price", "-x",
+                         "\xC3\xA9t\xC3\xA9", "n.o"};
+  for (const char* name : names) data.FieldDefs().Add(name, TFieldType::ftString, 5);
+  data.Open();
+  data.Append();
+  for (int i = 0; i < data.FieldCount(); ++i) data.Fields(i).SetAsString(std::to_string(i));
+  data.Post();
+  const TXmlRow expected = {{"Unit_Price", "0"},   {"_1st", "1"}, {"a_b", "2"},
+                            {"Unit_Price_2", "3"}, {"_-x", "4"},  {"\xC3\xA9t\xC3\xA9", "5"},
+                            {"n.o", "6"}};
+  for (bool simple : {false, true}) {
+    SCOPED_TRACE(simple);
+    std::string fileName = dir.File(simple ? "names-simple.xml" : "names-packet.xml");
+    (simple ? ExportToSimpleXml : ExportToDataPacketXml)(&data, fileName, options);
+    ExpectWellFormed(fileName);
+    const std::vector<TXmlRow> rows = ParsedRows(fileName, !simple);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], expected);
+    if (!simple) {
+      EXPECT_NE(ReadFileText(fileName).find("<FIELD attrname=\"Unit_Price_2\""), std::string::npos);
+    }
+  }
+}
+
 TEST_F(XmlExportTest, ErrorsOfTheRunAreExportErrors) {
   auto data = MakeNumberedDataSet(2);
   data->FieldByName("QTY").OnGetText = [](const TField&, std::string&, bool) {
