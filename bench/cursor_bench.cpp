@@ -8,7 +8,8 @@
 //   BM_FilterBitSet            SetFilter building the bit set of the same expression (target:
 //                              at most 1.5 times the plain scan);
 //   BM_AppendWithTwoTags       100,000 appends to an exclusive table whose two tags are kept
-//                              (target: at least 100,000 records a second).
+//                              (/2; target: at least 100,000 records a second); /0 appends
+//                              without an index, the cost of the table alone.
 //
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_BENCH=ON \
 //     -DORVANE_BUILD_TESTS=OFF && cmake --build build/bench --target cursor_bench
@@ -117,11 +118,13 @@ void BM_AppendWithTwoTags(benchmark::State& state) {
       build->Build();
       orvane::TxbHandler table(path, false, true);
       int collation = 1;
-      table.CreateIndex(index, "NAME", collation, orvane::kIndexAscending, 1, "", "NAME");
-      table.CreateIndex(index, "QTY", collation, orvane::kIndexAscending, 1, "", "QTY");
+      if (state.range(0) >= 1)
+        table.CreateIndex(index, "NAME", collation, orvane::kIndexAscending, 1, "", "NAME");
+      if (state.range(0) >= 2)
+        table.CreateIndex(index, "QTY", collation, orvane::kIndexAscending, 1, "", "QTY");
     }
     orvane::TxbHandler table(path, false, true);
-    table.OpenProductionIndex();
+    if (state.range(0) >= 1) table.OpenProductionIndex();
     state.ResumeTiming();
     for (int r = 1; r <= kAppends; ++r) {
       table.BlankRecord();
@@ -137,7 +140,12 @@ void BM_AppendWithTwoTags(benchmark::State& state) {
   std::filesystem::remove(path);
   std::filesystem::remove(index);
 }
-BENCHMARK(BM_AppendWithTwoTags)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_AppendWithTwoTags)
+    ->Arg(2)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 

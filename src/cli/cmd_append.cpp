@@ -1,6 +1,7 @@
 #include <iostream>
 #include <vector>
 
+#include "cli/cli_handler.h"
 #include "cli/commands.h"
 #include "cli/field_assign.h"
 
@@ -28,7 +29,9 @@ int RunAppend(const TGlobalOptions& options, TArgs& args) {
       values.push_back(ParseAssignment("append", a));
   }
   if (table.empty()) throw EUsage("append: TABLE is missing");
-  auto t = OpenTable(options, table, true);
+  // Through the handler, so that the production index keeps up with the record.
+  auto t = OpenHandler(options, table, true);
+  OpenHandlerIndexes(*t, {}, true);
   t->BlankRecord();
   AssignFields(*t, values);
   t->AppendRecord();

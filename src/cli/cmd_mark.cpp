@@ -1,5 +1,6 @@
 #include <string>
 
+#include "cli/cli_handler.h"
 #include "cli/commands.h"
 #include "cli/field_assign.h"
 
@@ -37,7 +38,9 @@ int RunMark(const TGlobalOptions& options, TArgs& args, bool deleting) {
   }
   if (table.empty()) throw EUsage(command + ": TABLE is missing");
   if (recNo == 0) throw EUsage(command + ": --recno is missing");
-  auto t = OpenTable(options, table, true);
+  // Through the handler, so that the production index keeps up with the record.
+  auto t = OpenHandler(options, table, true);
+  OpenHandlerIndexes(*t, {}, true);
   GoToRecord(*t, recNo);
   TRecordLock lock(*t);
   t->GoTo(recNo);  // read again under the lock

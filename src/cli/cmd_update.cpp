@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "cli/cli_handler.h"
 #include "cli/commands.h"
 #include "cli/field_assign.h"
 
@@ -30,7 +31,9 @@ int RunUpdate(const TGlobalOptions& options, TArgs& args) {
   if (table.empty()) throw EUsage("update: TABLE is missing");
   if (recNo == 0) throw EUsage("update: --recno is missing");
   if (values.empty()) throw EUsage("update: no FIELD=VALUE given");
-  auto t = OpenTable(options, table, true);
+  // Through the handler, so that the production index keeps up with the record.
+  auto t = OpenHandler(options, table, true);
+  OpenHandlerIndexes(*t, {}, true);
   GoToRecord(*t, recNo);
   TRecordLock lock(*t);
   t->GoTo(recNo);  // read again under the lock

@@ -126,6 +126,32 @@ TEST_F(CliEditTest, AppendUpdateDeleteRecallRoundTrip) {
   EXPECT_EQ(t.GetRaw(1), "Zo\xEB         ");
 }
 
+// The record commands keep the production index: its tags still pass the checker and find the
+// changed keys; a FOR tag on DELETED() follows delete and recall.
+TEST_F(CliEditTest, RecordCommandsKeepTheProductionIndex) {
+  for (const std::string type : {"foxpro2", "dbase4"}) {
+    SCOPED_TRACE(type);
+    const std::string t = Quoted(type + ".dbf");
+    Ok("create " + t + " --type " + type + " --field 'NAME;C;10' --field 'QTY;N;5;0'");
+    Ok("append " + t + " NAME=Bravo QTY=2");
+    Ok("index create " + t + " --tag NAME --key NAME");
+    Ok("index create " + t + " --tag LIVE --key QTY --for '.NOT. DELETED()'");
+    Ok("append " + t + " NAME=Alpha QTY=1");
+    Ok("append " + t + " NAME=Charlie QTY=3");
+    Ok("update " + t + " --recno 1 NAME=Delta");
+    Ok("delete " + t + " --recno 2");
+    EXPECT_EQ(Ok("index check " + t), "") << type;
+    EXPECT_EQ(Ok("cat " + t + " --order NAME --recno --deleted"),
+              "RECNO,_DELETED,NAME,QTY\r\n2,T,Alpha,1\r\n3,F,Charlie,3\r\n1,F,Delta,2\r\n");
+    EXPECT_EQ(Ok("cat " + t + " --order LIVE --fields NAME"), "NAME\r\nDelta\r\nCharlie\r\n");
+    Ok("recall " + t + " --recno 2");
+    EXPECT_EQ(Ok("seek " + t + " --tag NAME Delta"), "1,Delta,2\r\n");
+    EXPECT_EQ(Ok("cat " + t + " --order LIVE --fields NAME"),
+              "NAME\r\nAlpha\r\nDelta\r\nCharlie\r\n");
+    EXPECT_EQ(Ok("index check " + t), "");
+  }
+}
+
 TEST_F(CliEditTest, MemoTextIsEncodedAndDecodedWithTheTablesCodePage) {
   Ok("create " + Quoted("ru.dbf") +
      " --type dbase3 --field 'N;C;5' --field 'NOTES;M' "

@@ -12,6 +12,7 @@
 #include "engine/cursor/table_rewrite.h"
 #include "engine/expr/dbf_scope.h"
 #include "engine/expr/exp_handler.h"
+#include "engine/index/index_factory.h"
 #include "engine/index/index_file.h"
 #include "engine/index/index_tag.h"
 
@@ -320,7 +321,7 @@ void TxbHandler::Notify(TxbNotify event, int recNo) {
     if (FOrder != nullptr) FOrder->ReleaseTree();
     for (auto& file : FIndexFiles) {
       if (!file) continue;
-      for (int i = 0; i < file->TagCount(); ++i) file->TagByIndex(i)->ReleaseTree();
+      FlushIndexFile(*file);
       if (file->File() != nullptr) file->File()->Flush();
     }
     if (FOrder != nullptr) {

@@ -146,6 +146,7 @@ int TxbHandler::CloseIndexFile(const std::string& name) {
   const int slot = FindIndexFile(name);
   if (slot == 0) return 1;
   if (FOrder != nullptr && SlotOfTag(FOrder) == slot) SetOrder(std::string(), true);
+  FlushIndexFile(*FIndexFiles[static_cast<size_t>(slot - 1)]);
   FIndexFiles[static_cast<size_t>(slot - 1)].reset();
   return 0;
 }
@@ -154,6 +155,8 @@ void TxbHandler::CloseIndexes() {
   FOrder = nullptr;
   FOrderName.clear();
   FOrderFileName.clear();
+  for (auto& file : FIndexFiles)
+    if (file) FlushIndexFile(*file);
   for (auto& file : FIndexFiles) file.reset();
 }
 

@@ -78,6 +78,7 @@ TxbCDXFile::TxbCDXFile(TxbFoxFile* table, TxbIndexKind kind, TxbCollation collat
   else
     SetHeaderError("the file holds no index");
   if (Opened()) TellTable();
+  WriteBackBlocks();  // a new file is complete on disk
 }
 
 TxbCDXFile::~TxbCDXFile() {
@@ -245,6 +246,7 @@ int TxbCDXFile::CreateTag(const std::string& tagName, const std::string& keyExpr
     TxbCDXTag* added = tag.get();
     FTags.push_back(std::move(tag));
     added->Define(name, keyExpr, unique, ascending, forExpr);
+    WriteBackBlocks();
     return 1;
   }
   if (FDirectory == nullptr)
@@ -261,6 +263,7 @@ int TxbCDXFile::CreateTag(const std::string& tagName, const std::string& keyExpr
   auto at = std::find_if(FTags.begin(), FTags.end(),
                          [&](const auto& t) { return t->TagName() > tag->TagName(); });
   FTags.insert(at, std::move(tag));
+  WriteBackBlocks();
   return 1;
 }
 
@@ -272,6 +275,7 @@ bool TxbCDXFile::DeleteTag(const std::string& tagName) {
   FTags.erase(
       std::find_if(FTags.begin(), FTags.end(), [&](const auto& t) { return t.get() == tag; }));
   if (FTags.empty()) Reindex();
+  WriteBackBlocks();
   return true;
 }
 
@@ -309,6 +313,7 @@ void TxbCDXFile::Reindex() {
   for (const TxbTagDefinition& d : definitions)
     CreateTag(d.Name, d.KeyExpr, 1, static_cast<int>(d.Collation), d.Unique, d.Ascending,
               d.ForExpr);
+  WriteBackBlocks();
 }
 
 bool TxbCDXFile::UpdateKeys(int32_t recNo, bool isNew) {
@@ -316,7 +321,12 @@ bool TxbCDXFile::UpdateKeys(int32_t recNo, bool isNew) {
   TxbCDXTag* counterTag = FKind == TxbIndexKind::CDX ? FDirectory.get() : CdxTag(0);
   if (counterTag != nullptr) {
     counterTag->SetChangeCounter(FVersionCounter);
-    counterTag->WriteHeader();
+    // The counter tells other programs that the file changed; none can open it while it is
+    // open exclusively, so there it is written with the next flush.
+    if (PagesStable())
+      counterTag->MarkHeaderDirty();
+    else
+      counterTag->WriteHeader();
   }
   return TxbIndexFile::UpdateKeys(recNo, isNew);
 }

@@ -77,6 +77,7 @@ class TxbCDXTag : public TxbIndexTag {
   bool ValidPageOffset(uint32_t offset) const override;
   bool HasSiblingLinks() const override { return true; }
   bool ReusesInteriorPages() const override { return true; }
+  bool KeepsDecodedPages() const override { return true; }
   // Not for Visual FoxPro's nullable keys (a null marker byte before the value) and for
   // collations this program does not know (PINYIN ...).
   bool KeysEvaluable() const override;

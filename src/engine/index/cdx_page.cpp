@@ -43,8 +43,10 @@ void RestoreGeneral(uint8_t* key, int length) {
 
 int SharedPrefix(const TxbCdxEntry& previous, const TxbCdxEntry& current) {
   const int limit = std::min(previous.Length, current.Length);
+  const uint8_t* a = previous.Bytes();
+  const uint8_t* b = current.Bytes();
   int shared = 0;
-  while (shared < limit && previous.Key[shared] == current.Key[shared]) ++shared;
+  while (shared < limit && a[shared] == b[shared]) ++shared;
   return shared;
 }
 
@@ -207,9 +209,13 @@ int CdxLeafBytes(const std::vector<const TxbCdxEntry*>& entries, size_t from, si
   return total;
 }
 
-void CdxEncodeLeaf(const std::vector<const TxbCdxEntry*>& entries, size_t from, size_t to,
-                   const TxbCdxKeyForm& form, const TxbCdxLeafSizing& s,
-                   const TxbCdxPageHeader& header, uint8_t* page) {
+namespace {
+
+// Writes the leaf; with checkFit, stops and answers false as soon as the entries overflow the
+// key area (nothing is written past the page).
+bool EncodeLeaf(const std::vector<const TxbCdxEntry*>& entries, size_t from, size_t to,
+                const TxbCdxKeyForm& form, const TxbCdxLeafSizing& s,
+                const TxbCdxPageHeader& header, uint8_t* page, bool checkFit) {
   std::memset(page, 0, kCdxPageSize);
   PutLE16(page, header.Attributes);
   PutLE16(page + 2, static_cast<uint16_t>(to - from));
@@ -232,9 +238,10 @@ void CdxEncodeLeaf(const std::vector<const TxbCdxEntry*>& entries, size_t from, 
     const int dup = i == from ? 0 : std::min(SharedPrefix(*entries[i - 1], e), length);
     const int trail = k - length;
     const int fresh = length - dup;
+    if (checkFit && used + s.Bytes + fresh > kCdxLeafArea) return false;
     keyEnd -= fresh;
     uint8_t* out = page + keyEnd;
-    std::memcpy(out, e.Key + dup, static_cast<size_t>(fresh));
+    std::memcpy(out, e.Bytes() + dup, static_cast<size_t>(fresh));
     if (form.General)
       for (int j = fresh - 1; j >= 0 && out[j] >= 0xF0; --j) out[j] &= 0x0F;
     const uint64_t d = (e.RecNo & s.RecNoMask) |
@@ -244,6 +251,21 @@ void CdxEncodeLeaf(const std::vector<const TxbCdxEntry*>& entries, size_t from, 
     used += s.Bytes + fresh;
   }
   PutLE16(page + 12, static_cast<uint16_t>(kCdxLeafArea - used));
+  return true;
+}
+
+}  // namespace
+
+void CdxEncodeLeaf(const std::vector<const TxbCdxEntry*>& entries, size_t from, size_t to,
+                   const TxbCdxKeyForm& form, const TxbCdxLeafSizing& s,
+                   const TxbCdxPageHeader& header, uint8_t* page) {
+  EncodeLeaf(entries, from, to, form, s, header, page, false);
+}
+
+bool CdxTryEncodeLeaf(const std::vector<const TxbCdxEntry*>& entries, size_t from, size_t to,
+                      const TxbCdxKeyForm& form, const TxbCdxLeafSizing& s,
+                      const TxbCdxPageHeader& header, uint8_t* page) {
+  return EncodeLeaf(entries, from, to, form, s, header, page, true);
 }
 
 void CdxEncodeInterior(const std::vector<const TxbCdxEntry*>& entries, size_t from, size_t to,
@@ -258,7 +280,7 @@ void CdxEncodeInterior(const std::vector<const TxbCdxEntry*>& entries, size_t fr
     const TxbCdxEntry& e = *entries[i];
     uint8_t* p = page + kInteriorStart + (i - from) * static_cast<size_t>(k + 8);
     const int length = std::min(e.Length, k);
-    std::memcpy(p, e.Key, static_cast<size_t>(length));
+    std::memcpy(p, e.Bytes(), static_cast<size_t>(length));
     std::memset(p + length, PadByte(form), static_cast<size_t>(k - length));
     if (form.General)
       for (int j = length - 1; j >= 0 && p[j] >= 0xF0; --j) p[j] &= 0x0F;

@@ -84,6 +84,10 @@ struct TxbCdxEntry {
   int Length = 0;
   uint32_t RecNo = 0;
   uint32_t Child = 0;
+  // When set, the key bytes live there instead of in Key (the encoders read them in place, so
+  // that a page of entries need not be copied to be written).
+  const uint8_t* Ref = nullptr;
+  const uint8_t* Bytes() const { return Ref != nullptr ? Ref : Key; }
 };
 
 // How the keys of a tag are stored.
@@ -123,6 +127,11 @@ int CdxLeafBytes(const std::vector<const TxbCdxEntry*>& entries, size_t from, si
 void CdxEncodeLeaf(const std::vector<const TxbCdxEntry*>& entries, size_t from, size_t to,
                    const TxbCdxKeyForm& form, const TxbCdxLeafSizing& sizing,
                    const TxbCdxPageHeader& header, uint8_t* page);
+// CdxEncodeLeaf when the entries fit (CdxLeafBytes <= 488), in one pass; false, with page
+// unusable, when they do not.
+bool CdxTryEncodeLeaf(const std::vector<const TxbCdxEntry*>& entries, size_t from, size_t to,
+                      const TxbCdxKeyForm& form, const TxbCdxLeafSizing& sizing,
+                      const TxbCdxPageHeader& header, uint8_t* page);
 void CdxEncodeInterior(const std::vector<const TxbCdxEntry*>& entries, size_t from, size_t to,
                        const TxbCdxKeyForm& form, const TxbCdxPageHeader& header, uint8_t* page);
 

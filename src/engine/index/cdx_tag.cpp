@@ -363,7 +363,7 @@ void TxbCDXTag::WritePage(TxbIndexKey& page) {
     const TxbIndexKeyData& entry = page.Entry(i);
     TxbCdxEntry& e = FEncodeEntries[static_cast<size_t>(i)];
     e.Length = entry.IsEmpty() ? 0 : std::min(entry.Length(), FKeyLength);
-    if (e.Length > 0) std::memcpy(e.Key, entry.Data(), static_cast<size_t>(e.Length));
+    e.Ref = e.Length > 0 ? entry.Data() : nullptr;
     e.RecNo = leaf ? entry.Link : static_cast<uint32_t>(entry.RecNo);
     e.Child = entry.Link;
     if (leaf) highest = std::max(highest, entry.Link);
@@ -373,6 +373,16 @@ void TxbCDXTag::WritePage(TxbIndexKey& page) {
   const TxbCdxLeafSizing sizing = CdxLeafSizing(FKeyLength, highest);
   size_t from = 0;
   const size_t n = static_cast<size_t>(count);
+  TxbCdxPageHeader header;
+  header.Attributes = static_cast<uint16_t>((leaf ? 2 : 0) + (page.Parent == nullptr ? 1 : 0));
+  header.Left = page.Left;
+  header.Right = page.Right;
+  uint8_t buffer[kCdxPageSize];
+  // Most writes add a key to a page with room: encode in one pass, measure only on overflow.
+  if (leaf && CdxTryEncodeLeaf(views, 0, n, form, sizing, header, buffer)) {
+    FCdxFile.WriteBlock(page.PageOffset, buffer, kCdxPageSize);
+    return;
+  }
   if (leaf) {
     while (CdxLeafBytes(views, from, n, form, sizing) > kCdxLeafArea) {
       // The entries that stay below half a page move to a new page on the left.
@@ -390,11 +400,9 @@ void TxbCDXTag::WritePage(TxbIndexKey& page) {
       from += take;
     }
   }
-  TxbCdxPageHeader header;
+  // A split moved the page's left neighbour, and may have put a new root above it.
   header.Attributes = static_cast<uint16_t>((leaf ? 2 : 0) + (page.Parent == nullptr ? 1 : 0));
   header.Left = page.Left;
-  header.Right = page.Right;
-  uint8_t buffer[kCdxPageSize];
   if (leaf)
     CdxEncodeLeaf(views, from, n, form, sizing, header, buffer);
   else

@@ -69,6 +69,7 @@ void FlushIndexFile(TxbIndexFile& file) {
     paged->Flush();
   else
     for (int i = 0; i < file.TagCount(); ++i) file.TagByIndex(i)->ReleaseTree();
+  file.WriteBackBlocks();
 }
 
 std::vector<TxbIndexTagDefinition> TagDefinitions(const TxbIndexFile& file) {

@@ -58,6 +58,12 @@ TxbIndexFile::TxbIndexFile(TxbFoxFile* table) : FTable(table) {
 TxbIndexFile::~TxbIndexFile() {
   // Tags go first: their expressions refer to the scope.
   FTags.clear();
+  // Owners write the blocks back before they close the file, where a failure can be reported;
+  // this is the last chance for the ones that did not.
+  try {
+    WriteBackBlocks();
+  } catch (...) {
+  }
 }
 
 int TxbIndexFile::CreateTag(const std::string& tagName, const std::string& keyExpr, int, int,
@@ -89,20 +95,75 @@ void TxbIndexFile::ResetAllocation() {
 bool TxbIndexFile::CacheUsable(uint32_t offset, int count) {
   if (FFile == nullptr || FFile->Shared() || count != kCipherBlock || offset % kCipherBlock != 0)
     return false;
-  // The cache grows (and starts empty again) with the highest block used, so that a whole
-  // index of up to 32 MB stays in memory.
-  const size_t block = offset / kCipherBlock;
+  return CacheBlocks(offset + kCipherBlock);
+}
+
+bool TxbIndexFile::WholeBlocks(uint32_t offset, int count) {
+  return FFile != nullptr && !FFile->Shared() && count > kCipherBlock &&
+         count % kCipherBlock == 0 && offset % kCipherBlock == 0;
+}
+
+bool TxbIndexFile::CacheBlocks(int64_t end) {
+  const size_t block = static_cast<size_t>((end - 1) / kCipherBlock);
+  // The cache grows with the highest block used, so that a whole index of up to 32 MB stays
+  // in memory.
   if (block >= FCache.size() && FCache.size() < kMaxCacheBlocks) {
     size_t slots = std::max<size_t>(FCache.size(), kMinCacheBlocks);
     while (slots <= block && slots < kMaxCacheBlocks) slots *= 2;
-    FCache.assign(slots, TxbCachedBlock());
+    // The sizes are powers of two, so the blocks of one slot of the old cache go to one slot of
+    // the new: nothing is dropped, unwritten blocks included.
+    std::vector<TxbCachedBlock> grown(slots);
+    for (const TxbCachedBlock& old : FCache)
+      if (old.Offset != kEmptySlot) grown[(old.Offset / kCipherBlock) % slots] = old;
+    FCache.swap(grown);
   }
   return true;
 }
 
 void TxbIndexFile::InvalidateCache() {
+  WriteBackBlocks();
   FCache.clear();
   ++FWriteCount;
+}
+
+void TxbIndexFile::WriteBackBlocks() {
+  if (FDirtyBlocks == 0) return;
+  std::vector<TxbCachedBlock*> dirty;
+  dirty.reserve(FDirtyBlocks);
+  for (TxbCachedBlock& slot : FCache)
+    if (slot.Dirty) dirty.push_back(&slot);
+  // In file order, so that the writes run forward through the file.
+  std::sort(dirty.begin(), dirty.end(),
+            [](const TxbCachedBlock* a, const TxbCachedBlock* b) { return a->Offset < b->Offset; });
+  for (TxbCachedBlock* slot : dirty) WriteBackSlot(*slot);
+}
+
+void TxbIndexFile::WriteBackSlot(TxbCachedBlock& slot) {
+  if (!slot.Dirty) return;
+  WriteRaw(slot.Offset, slot.Bytes, kCipherBlock);
+  slot.Dirty = false;
+  --FDirtyBlocks;
+}
+
+void TxbIndexFile::WriteBackRange(uint32_t offset, int count) {
+  if (FDirtyBlocks == 0 || FCache.empty()) return;
+  const int64_t end = static_cast<int64_t>(offset) + count;
+  for (int64_t at = offset / kCipherBlock * kCipherBlock; at < end; at += kCipherBlock) {
+    TxbCachedBlock& slot = FCache[static_cast<size_t>(at / kCipherBlock) % FCache.size()];
+    if (slot.Offset == at) WriteBackSlot(slot);
+  }
+}
+
+void TxbIndexFile::WriteRaw(uint32_t offset, const uint8_t* buffer, int count) {
+  if (FWriteKey.empty()) {
+    FFile->WriteAt(offset, buffer, count);
+    return;
+  }
+  FCipherBuffer.resize(static_cast<size_t>(count));
+  for (int at = 0; at < count; at += kCipherBlock)
+    Crypt(FWriteKey, buffer + at, FCipherBuffer.data() + at,
+          static_cast<size_t>(std::min(kCipherBlock, count - at)), true);
+  FFile->WriteAt(offset, FCipherBuffer.data(), count);
 }
 
 bool TxbIndexFile::ReadRaw(uint32_t offset, uint8_t* buffer, int count) {
@@ -116,7 +177,16 @@ bool TxbIndexFile::ReadRaw(uint32_t offset, uint8_t* buffer, int count) {
 
 bool TxbIndexFile::ReadBlock(uint32_t offset, uint8_t* buffer, int count) {
   if (FFile == nullptr || count <= 0) return false;
-  if (!CacheUsable(offset, count)) return ReadRaw(offset, buffer, count);
+  if (WholeBlocks(offset, count)) {
+    // Headers of two blocks and the like: block by block through the cache.
+    for (int at = 0; at < count; at += kCipherBlock)
+      if (!ReadBlock(offset + static_cast<uint32_t>(at), buffer + at, kCipherBlock)) return false;
+    return true;
+  }
+  if (!CacheUsable(offset, count)) {
+    WriteBackRange(offset, count);
+    return ReadRaw(offset, buffer, count);
+  }
   const uint8_t* bytes = ReadBlockView(offset, buffer);
   if (bytes == nullptr) return false;
   if (bytes != buffer) std::memcpy(buffer, bytes, kCipherBlock);
@@ -129,7 +199,8 @@ const uint8_t* TxbIndexFile::ReadBlockView(uint32_t offset, uint8_t* buffer) {
     return ReadRaw(offset, buffer, kCipherBlock) ? buffer : nullptr;
   TxbCachedBlock& slot = FCache[(offset / kCipherBlock) % FCache.size()];
   if (slot.Offset == offset) return slot.Bytes;
-  slot.Offset = 1;
+  WriteBackSlot(slot);
+  slot.Offset = kEmptySlot;
   if (!ReadRaw(offset, slot.Bytes, kCipherBlock)) return nullptr;
   slot.Offset = offset;
   return slot.Bytes;
@@ -137,33 +208,45 @@ const uint8_t* TxbIndexFile::ReadBlockView(uint32_t offset, uint8_t* buffer) {
 
 void TxbIndexFile::WriteBlock(uint32_t offset, const uint8_t* buffer, int count) {
   if (FFile == nullptr || count <= 0) return;
+  if (WholeBlocks(offset, count)) {
+    for (int at = 0; at < count; at += kCipherBlock)
+      WriteBlock(offset + static_cast<uint32_t>(at), buffer + at, kCipherBlock);
+    return;
+  }
   ++FWriteCount;
   if (CacheUsable(offset, count)) {
+    // Nobody else can read the file while it is open exclusively: the block is written back
+    // when its slot is needed for another block, at WriteBackBlocks (a flush, closing) or
+    // before a read or write of other sizes covers it. Appends that change the same pages over
+    // and over then cost no system call each.
     TxbCachedBlock& slot = FCache[(offset / kCipherBlock) % FCache.size()];
+    if (slot.Offset != offset) WriteBackSlot(slot);
     std::memcpy(slot.Bytes, buffer, kCipherBlock);
     slot.Offset = offset;
-  } else if (!FCache.empty()) {
+    if (!slot.Dirty) {
+      slot.Dirty = true;
+      ++FDirtyBlocks;
+    }
+    return;
+  }
+  if (!FCache.empty()) {
+    // Older unwritten contents go first, then the new bytes over them; the cache forgets the
+    // blocks (the write may cover them only in part).
+    WriteBackRange(offset, count);
     const int64_t end = static_cast<int64_t>(offset) + count;
     for (int64_t at = offset / kCipherBlock * kCipherBlock; at < end; at += kCipherBlock) {
       TxbCachedBlock& slot = FCache[static_cast<size_t>(at / kCipherBlock) % FCache.size()];
-      if (slot.Offset == at) slot.Offset = 1;
+      if (slot.Offset == at) slot.Offset = kEmptySlot;
     }
   }
-  if (FWriteKey.empty()) {
-    FFile->WriteAt(offset, buffer, count);
-    return;
-  }
-  FCipherBuffer.resize(static_cast<size_t>(count));
-  for (int at = 0; at < count; at += kCipherBlock)
-    Crypt(FWriteKey, buffer + at, FCipherBuffer.data() + at,
-          static_cast<size_t>(std::min(kCipherBlock, count - at)), true);
-  FFile->WriteAt(offset, FCipherBuffer.data(), count);
+  WriteRaw(offset, buffer, count);
 }
 
 void TxbIndexFile::Reindex() {}
 
 bool TxbIndexFile::Rename(const std::string& newName) {
   if (FFile == nullptr) return false;
+  WriteBackBlocks();
   std::string target = newName;
   const std::string ext = [&] {
     const std::string name = NamePart(FFile->Path());
@@ -285,6 +368,8 @@ TxbExpUserLink* TxbIndexFile::Scope() {
 }
 
 void TxbIndexFile::SetCipherKeys(const std::string& readKey, const std::string& writeKey) {
+  // Blocks held back belong to the old key.
+  WriteBackBlocks();
   FReadKey = readKey;
   FWriteKey = writeKey;
 }

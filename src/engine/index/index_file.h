@@ -10,10 +10,12 @@
 // table is encrypted, each 512-byte block (the last may be shorter) is decrypted after reading
 // and encrypted on a copy before writing with the table's cipher (SetCipherKeys).
 //
-// Block cache: while the file is open exclusively no other program can change it, and whole
-// 512-byte blocks read or written are kept (direct-mapped, growing with the file up to 32 MB)
-// so that seeks need no system call. A shared file is read anew every time, so that other programs'
-// changes are seen.
+// Block cache: while the file is open exclusively no other program can change or read it, and
+// whole 512-byte blocks read or written are kept (direct-mapped, growing with the file up to
+// 32 MB) so that seeks need no system call. Blocks written are written back to the file later:
+// when their slot is taken by another block, before a read or write of another size covers
+// them, and at WriteBackBlocks, which flushing and closing call. A shared file is read anew
+// every time and written at once, so that other programs' changes are seen and ours reach them.
 //
 // Locking: Lock takes the index-file lock of the lock scheme, retrying every 50 ms for up to
 // 100 attempts, then raises "Error <code> in Lock of <file>". A file opened exclusively needs
@@ -101,8 +103,12 @@ class TxbIndexFile {
 
   // Lock retries (tests shorten them).
   void SetLockRetry(int attempts, int intervalMs);
-  // Forgets every cached block (after the file was truncated or rewritten behind ReadBlock).
+  // Writes back the cached blocks, then forgets every one (before the file is truncated or
+  // rewritten behind ReadBlock).
   void InvalidateCache();
+  // Writes every cached block that was written through WriteBlock but not yet to the file.
+  void WriteBackBlocks();
+  bool HasUnwrittenBlocks() const { return FDirtyBlocks > 0; }
   // Counts the writes through this object (and cache invalidations): a page read when the count
   // was the same still holds what the file holds, as long as PagesStable.
   uint64_t WriteCount() const { return FWriteCount; }
@@ -150,12 +156,22 @@ class TxbIndexFile {
   int FLockAttempts = 100;
   int FLockIntervalMs = 50;
   std::vector<uint8_t> FCipherBuffer;
+  static constexpr uint32_t kEmptySlot = 1;  // never a block offset
   struct TxbCachedBlock {
-    uint32_t Offset = 1;  // never a block offset: empty slot
+    uint32_t Offset = kEmptySlot;
+    bool Dirty = false;  // written here, not yet to the file
     uint8_t Bytes[512];
   };
   std::vector<TxbCachedBlock> FCache;
+  size_t FDirtyBlocks = 0;
   bool CacheUsable(uint32_t offset, int count);
+  // Whether count bytes at offset are several whole blocks of an exclusive file.
+  bool WholeBlocks(uint32_t offset, int count);
+  // Grows the cache to hold the blocks before end; true.
+  bool CacheBlocks(int64_t end);
+  void WriteBackSlot(TxbCachedBlock& slot);
+  void WriteBackRange(uint32_t offset, int count);
+  void WriteRaw(uint32_t offset, const uint8_t* buffer, int count);
   uint64_t FWriteCount = 0;
   bool ReadRaw(uint32_t offset, uint8_t* buffer, int count);
 };

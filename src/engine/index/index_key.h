@@ -82,6 +82,9 @@ class TxbIndexKey {
   uint32_t Right = kNoSibling;
   // The file's write count when the page was read (index_file.h, WriteCount).
   uint64_t ReadAtWrite = 0;
+  // The 512-byte block the entries were decoded from or encoded to, for tags that keep decoded
+  // pages (index_tag.h, KeepsDecodedPages); empty when unknown.
+  std::vector<uint8_t> Snapshot;
   std::vector<TxbIndexKeyData> Entries;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/index/index_tag.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/errors.h"
 #include "engine/expr/exp_handler.h"
@@ -81,7 +82,10 @@ std::unique_ptr<TxbIndexKey> TxbIndexTag::LoadPage(uint32_t offset, TxbIndexKey*
     RaiseIndexDamaged(FIndexFile.FileName(), kCdxNoPage,
                       "tag " + FTagName + " refers to page " + std::to_string(offset) +
                           ", which is not a page of the file");
-  if (ReusesInteriorPages() && FIndexFile.PagesStable()) {
+  const bool keepsDecoded = KeepsDecodedPages() && FIndexFile.PagesStable();
+  if (keepsDecoded) {
+    if (std::unique_ptr<TxbIndexKey> page = TakeDecodedPage(offset, parent)) return page;
+  } else if (ReusesInteriorPages() && FIndexFile.PagesStable()) {
     auto kept = FInteriorPages.find(offset);
     if (kept != FInteriorPages.end()) {
       std::unique_ptr<TxbIndexKey> page = std::move(kept->second);
@@ -104,7 +108,37 @@ std::unique_ptr<TxbIndexKey> TxbIndexTag::LoadPage(uint32_t offset, TxbIndexKey*
   }
   ReadPage(offset, *page);
   page->ReadAtWrite = FIndexFile.WriteCount();
+  if (keepsDecoded) SnapshotPage(*page);
   return page;
+}
+
+std::unique_ptr<TxbIndexKey> TxbIndexTag::TakeDecodedPage(uint32_t offset, TxbIndexKey* parent) {
+  auto kept = FDecodedPages.find(offset);
+  if (kept == FDecodedPages.end()) return nullptr;
+  std::unique_ptr<TxbIndexKey> page = std::move(kept->second);
+  FDecodedPages.erase(kept);
+  uint8_t buffer[kIndexBlockBytes];
+  const uint8_t* bytes = FIndexFile.ReadBlockView(offset, buffer);
+  if (bytes == nullptr || page->Snapshot.size() != kIndexBlockBytes ||
+      std::memcmp(bytes, page->Snapshot.data(), kIndexBlockBytes) != 0) {
+    // Written since (a sibling link, a rebuild): decode it again.
+    page->Snapshot.clear();
+    FPagePool.push_back(std::move(page));
+    return nullptr;
+  }
+  page->Parent = parent;
+  return page;
+}
+
+void TxbIndexTag::SnapshotPage(TxbIndexKey& page) {
+  uint8_t buffer[kIndexBlockBytes];
+  const uint8_t* bytes =
+      page.PageOffset == 0 ? nullptr : FIndexFile.ReadBlockView(page.PageOffset, buffer);
+  if (bytes == nullptr) {
+    page.Snapshot.clear();
+    return;
+  }
+  page.Snapshot.assign(bytes, bytes + kIndexBlockBytes);
 }
 
 void TxbIndexTag::RecycleTree(std::unique_ptr<TxbIndexKey> page) {
@@ -118,12 +152,20 @@ void TxbIndexTag::RecycleTree(std::unique_ptr<TxbIndexKey> page) {
     page = std::move(child);
   }
   constexpr size_t kInteriorPages = 1024;
-  const bool stable = ReusesInteriorPages() && FIndexFile.PagesStable();
+  constexpr size_t kDecodedPages = 4096;
+  const bool keepsDecoded = KeepsDecodedPages() && FIndexFile.PagesStable();
+  const bool stable = !keepsDecoded && ReusesInteriorPages() && FIndexFile.PagesStable();
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     TxbIndexKey& p = **it;
     p.Parent = nullptr;
     p.Position = -1;
     p.AtFirst = p.AtLast = false;
+    if (keepsDecoded && !p.Dirty && p.PageOffset != 0 && !p.Snapshot.empty()) {
+      if (FDecodedPages.size() >= kDecodedPages) FDecodedPages.erase(FDecodedPages.begin());
+      FDecodedPages[p.PageOffset] = std::move(*it);
+      continue;
+    }
+    p.Snapshot.clear();
     if (stable && !p.Dirty && !p.IsLeaf() && p.PageOffset != 0 &&
         p.ReadAtWrite == FIndexFile.WriteCount()) {
       if (FInteriorPages.size() >= kInteriorPages) FInteriorPages.clear();

@@ -26,6 +26,7 @@
 // damaged page raises ExbTableError (code 2112) naming the file and the page, never a crash
 // or an endless walk.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,6 +41,7 @@ class TxbIndexFile;
 class TxbExpHandler;
 
 inline constexpr int kMaxTreeDepth = 64;
+inline constexpr size_t kIndexBlockBytes = 512;
 
 class TxbIndexTag {
  public:
@@ -85,6 +87,11 @@ class TxbIndexTag {
   // the file cannot change behind this object (PagesStable). Formats whose every write goes
   // through WriteBlock may say yes; false here.
   virtual bool ReusesInteriorPages() const { return false; }
+  // Whether pages are single 512-byte blocks whose decoded form may be kept after release, for
+  // the next path, while the file cannot change behind this object (PagesStable). Such a page
+  // is used again only when its block still holds the bytes it was decoded from or encoded to,
+  // whoever wrote the file since; false here.
+  virtual bool KeepsDecodedPages() const { return false; }
   // For the tag checker: whether pages carry sibling links (Left/Right), and the format's own
   // rules of a page read at offset (appended to problems as sentences).
   virtual bool HasSiblingLinks() const { return false; }
@@ -225,6 +232,12 @@ class TxbIndexTag {
   // Interior pages released unchanged, by offset, while the file cannot change behind this
   // object (PagesStable): the next path reuses them without decoding them again.
   std::unordered_map<uint32_t, std::unique_ptr<TxbIndexKey>> FInteriorPages;
+  // Pages released while KeepsDecodedPages, by offset, each with the block bytes it stands for.
+  std::unordered_map<uint32_t, std::unique_ptr<TxbIndexKey>> FDecodedPages;
+  // Takes a page kept in FDecodedPages when its block is unchanged; nullptr otherwise.
+  std::unique_ptr<TxbIndexKey> TakeDecodedPage(uint32_t offset, TxbIndexKey* parent);
+  // Records the block bytes page now stands for (after reading or writing it).
+  void SnapshotPage(TxbIndexKey& page);
   TxbIndexKeyData FSearch;  // the normalized key of the running seek
 };
 

@@ -147,6 +147,7 @@ void TxbIndexTag::Store(TxbIndexKey& page) {
   if (page.PageOffset == 0) page.PageOffset = FIndexFile.AllocatePage();
   WritePage(page);
   page.Dirty = false;
+  if (KeepsDecodedPages() && FIndexFile.PagesStable()) SnapshotPage(page);
 }
 
 void TxbIndexTag::StoreChain(TxbIndexKey* deepest) {

@@ -67,6 +67,7 @@ TxbMDXFile::TxbMDXFile(TxbFoxFile* table, bool create, bool shared, bool readWri
   else
     SetHeaderError("the file holds no index header");
   TellTable();
+  WriteBackBlocks();  // a new file is complete on disk
 }
 
 TxbMDXFile::~TxbMDXFile() {
@@ -253,6 +254,7 @@ int TxbMDXFile::CreateTag(const std::string& tagName, const std::string& keyExpr
   });
   FTags.insert(at, std::move(tag));
   WriteFileHeader();
+  WriteBackBlocks();
   return 1;
 }
 
@@ -266,6 +268,7 @@ bool TxbMDXFile::DeleteTag(const std::string& tagName) {
     Reindex();
   else
     WriteFileHeader();
+  WriteBackBlocks();
   return true;
 }
 
@@ -289,11 +292,13 @@ void TxbMDXFile::Reindex() {
     FTags.push_back(std::move(tag));
   }
   WriteFileHeader();
+  WriteBackBlocks();
 }
 
 bool TxbMDXFile::Rename(const std::string& newName) {
   if (!TxbIndexFile::Rename(newName)) return false;
   if (Opened() && FFile->ReadWrite()) WriteFileHeader();
+  WriteBackBlocks();
   return true;
 }
 

@@ -80,6 +80,7 @@ int TxbNDXFile::CreateTag(const std::string&, const std::string& keyExpr, int, i
   FTags.push_back(std::move(tag));
   AllocatePage();  // the header's block
   added->Define(BaseTagName(), keyExpr, unique, true, std::string());
+  WriteBackBlocks();
   return 1;
 }
 
@@ -108,6 +109,7 @@ void TxbNDXFile::Zap() {
   FNextFreePage = 1;
   tag->WriteEmptyRoot();
   tag->WriteHeader();
+  WriteBackBlocks();
 }
 
 void TxbNDXFile::Reindex() {
@@ -119,6 +121,7 @@ void TxbNDXFile::Reindex() {
   FNextFreePage = 1;
   tag->Build();
   tag->WriteHeader();
+  WriteBackBlocks();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -61,6 +61,7 @@ int TxbNTXFile::CreateTag(const std::string&, const std::string& keyExpr, int, i
   TxbNTXTag* added = tag.get();
   FTags.push_back(std::move(tag));
   added->Define(BaseTagName(), keyExpr, unique, ascending, forExpr);
+  WriteBackBlocks();
   return 1;
 }
 
@@ -88,6 +89,7 @@ void TxbNTXFile::Zap() {
   FChangeCounter = 1;
   tag->WriteEmptyRoot();
   tag->WriteHeader();
+  WriteBackBlocks();
 }
 
 void TxbNTXFile::Reindex() {
@@ -101,6 +103,7 @@ void TxbNTXFile::Reindex() {
   ReleaseTags();
   CreateTag(BaseTagName(), keyExpr, static_cast<int>(TxbIndexKind::NTX), 0, unique, ascending,
             forExpr);
+  WriteBackBlocks();
 }
 
 bool TxbNTXFile::UpdateKeys(int32_t recNo, bool isNew) {

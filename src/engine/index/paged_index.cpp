@@ -104,9 +104,9 @@ void TxbPagedIndexFile::TellTable() {
 }
 
 void TxbPagedIndexFile::TruncateTo(int64_t size) {
+  InvalidateCache();
   FFile->Truncate(size);
   FKnownSize = size;
-  InvalidateCache();
 }
 
 void TxbPagedIndexFile::ReleaseTags() {
