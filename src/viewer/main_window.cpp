@@ -18,12 +18,15 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "settings/folder_history.h"
 #include "viewer/command_table.h"
 #include "viewer/folder_listing.h"
+#include "viewer/grid_model.h"
 #include "viewer/qt_user_dialogs.h"
 #include "viewer/service_layer.h"
 #include "viewer/status_bar.h"
 #include "viewer/window_sizing.h"
+#include "viewer/xbase_opener.h"
 
 namespace orvane {
 namespace {
@@ -86,7 +89,7 @@ TfmOrvane::TfmOrvane(const TViewerStartup& startup, std::unique_ptr<TUserDialogs
   setObjectName(kMainWindowSection);
   RegisterMainWindowTexts(FTexts);
   if (!FDialogs) FDialogs = MakeQtUserDialogs(this, FTexts);
-  if (!FOpener) FOpener = std::make_unique<TUnavailableOpener>(FTexts);
+  if (!FOpener) FOpener = std::make_unique<TXBaseOpener>(FTexts);
   FOpener->SetEvents(this);
 
   const std::string& service = FStartup.Service.Folder;
@@ -99,10 +102,12 @@ TfmOrvane::TfmOrvane(const TViewerStartup& startup, std::unique_ptr<TUserDialogs
   windowFont.setFamily(Q(FSettings->Read("FontName")));
   setFont(windowFont);
   if (!service.empty()) FExclusions = LoadExtensionList(ExtensionListPath(service));
+  OpenHistory();
   FDrives = DriveRoots();
   FHintText = ReadyHint(FTexts);
 
   BuildLayout();
+  ConnectGrid();
   BuildMenus();
   ConnectCommands();
   ApplyPlacement();
@@ -123,6 +128,7 @@ TfmOrvane::~TfmOrvane() {
   disconnect(FTree, nullptr, this, nullptr);
   try {
     FTree->Clear();
+    FGrid->setModel(nullptr);
     FOpener->SetEvents(nullptr);
     FOpener->CloseAll();
   } catch (...) {
@@ -273,6 +279,20 @@ void TfmOrvane::ApplyPlacement() {
   const TRect& b = placement.Bounds;
   setGeometry(b.X, b.Y, b.Width, b.Height);
   if (placement.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// The folder history lives in the service folder; an earlier one may wait in the documents
+// folder. Its start-up messages are shown like those of the settings.
+void TfmOrvane::OpenHistory() {
+  const std::string& service = FStartup.Service.Folder;
+  if (service.empty()) return;
+  std::vector<std::string> earlier;
+  if (const char* home = std::getenv("HOME"))
+    earlier.push_back(std::string(home) + "/Documents/" + kHistoryBaseName);
+  FHistory = std::make_unique<TFolderHistory>(service, FTexts, earlier);
+  if (!FHistory->StartupMessage().empty())
+    FDialogs->ShowInfo(FTexts.Message("ovStartupCaption"), DisplayText(FHistory->StartupMessage()));
+  if (!FHistory->Active()) FHistory.reset();
 }
 
 void TfmOrvane::ResolveLanguage() {

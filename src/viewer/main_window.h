@@ -44,9 +44,11 @@ class QSplitter;
 class QTableView;
 class QTimer;
 class QToolButton;
+class QModelIndex;
 
 namespace orvane {
 
+class TFolderHistory;
 class TStatusBar;
 
 struct TViewerStartup {
@@ -59,7 +61,7 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   Q_OBJECT
 
  public:
-  // `dialogs` and `opener` default to the desktop's dialogs and the stand-in opener.
+  // `dialogs` and `opener` default to the desktop's dialogs and the xBase opener.
   explicit TfmOrvane(const TViewerStartup& startup, std::unique_ptr<TUserDialogs> dialogs = nullptr,
                      std::unique_ptr<TSourceOpener> opener = nullptr);
   ~TfmOrvane() override;
@@ -90,6 +92,8 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   QTableView* Grid() const { return FGrid; }
   QWidget* NavigatorPlace() const { return FNavigator; }
   TStatusBar* StatusPanels() const { return FStatus; }
+  // The folder history; nullptr while the service layer is off.
+  TFolderHistory* History() const { return FHistory.get(); }
   const std::string& LastErrorText() const { return FLastError; }
   const std::string& CurrentSourcePath() const { return FCurrentSourcePath; }
   TWindowState WindowState() const;
@@ -113,6 +117,11 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   void ApplyPlacement();
   void ResolveLanguage();
   void OpenCommandLine();
+  void OpenHistory();
+  void ConnectGrid();
+  void GridCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+  void ApplyColumnWidths();
+  int GridColSize();
 
   // main_window_menus.cpp
   void BuildMenus();
@@ -183,12 +192,14 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   void SourceOpened() override;
   void SourceClosed() override;
   void SourceScrolled() override;
+  void SourceError(const std::string& text) override;
 
   TViewerStartup FStartup;
   TKeyedTexts FTexts;
   std::unique_ptr<TUserDialogs> FDialogs;
   std::unique_ptr<TViewerSettings> FSettings;
   std::unique_ptr<TSourceOpener> FOpener;
+  std::unique_ptr<TFolderHistory> FHistory;
   std::vector<std::string> FExclusions;  // OrvaneDBF.ext, upper case, sorted
   std::vector<std::string> FDrives;
 
@@ -198,6 +209,8 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   TExceptionCounters FCounters;
   bool FBusy = false;
   bool FClosing = false;
+  bool FHistoryShown = false;  // the open table is the folder history itself
+  bool FSyncingGrid = false;   // the grid's current cell is set by the window
   bool FBannerShown = true;
   bool FNoticeShown = false;
   std::string FSiteAddress;

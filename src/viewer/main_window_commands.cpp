@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "settings/folder_history.h"
 #include "viewer/about_text.h"
 #include "viewer/folder_listing.h"
 #include "viewer/main_window.h"
@@ -62,6 +63,10 @@ bool TfmOrvane::OpenFileByPath(const std::string& path) {
     request.ReadOnly = FSettings->ReadBool("ReadOnly");
     request.Exclusive = FSettings->ReadBool("Exclusive");
     request.Interactive = isVisible();
+    request.Ext2 = SecondDbfExtension(FSettings->Read("DbfExt2"));
+    request.DeferIndexSelection = FSettings->ReadBool("DbfNonCompoundIdx");
+    if (FHistory) request.HistoryTable = FHistory->TablePath();
+    GridColSize();  // a value out of range is written back as the default
     FOpener->OpenFile(request);
   } catch (const std::exception& e) {
     FLastError = OpeningErrorText(FLastError, e);

@@ -150,6 +150,14 @@ void TfmOrvane::ShowNotice() {
 }
 
 bool TfmOrvane::eventFilter(QObject* watched, QEvent* event) {
+  // Esc in the grid drops an edit that could not be posted.
+  if (event->type() == QEvent::KeyPress && watched == FGrid &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && FOpener->State().Editing) {
+    FOpener->CancelEdit();
+    FGrid->viewport()->update();
+    RefreshUserInterface(true);
+    return true;
+  }
   if (event->type() == QEvent::KeyPress &&
       (watched == FGrid || watched == FMemoField || watched == FSqlMemo)) {
     return SharedKey(static_cast<QKeyEvent*>(event));

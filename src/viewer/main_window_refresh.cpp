@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "settings/folder_history.h"
+#include "viewer/grid_model.h"
 #include "viewer/main_window.h"
 #include "viewer/status_bar.h"
 
@@ -67,6 +69,7 @@ void TfmOrvane::ApplyLayoutState(const TWindowState& state) {
                                         QAbstractItemView::EditKeyPressed |
                                         QAbstractItemView::AnyKeyPressed);
   FMemoField->setReadOnly(readOnly);
+  if (TDataSetGridModel* model = FOpener->GridModel()) model->SetEditable(!readOnly);
   FGrid->setVisible(s.DataSetOpen);
   FNavigator->setVisible(s.DataSetOpen);
   FBanner->setVisible(s.DataSetOpen && FBannerShown);
@@ -213,15 +216,30 @@ void TfmOrvane::WidenTree() {
 
 void TfmOrvane::SourceOpened() {
   ClearLastError();
+  const TSourceState& s = FOpener->State();
+  FHistoryShown = s.IsHistoryTable;
+  if (FHistory && !s.IsHistoryTable)
+    FHistory->Update(fs::path(FCurrentSourcePath).parent_path().string());
   FTree->BindDataSet(FOpener->Holder());
-  bool multi = FSettings->ReadBool("MultiSelect") && MultiSelectEnabled(FOpener->State());
+  bool multi = FSettings->ReadBool("MultiSelect") && MultiSelectEnabled(s);
   FGrid->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection
                                 : QAbstractItemView::SingleSelection);
   RefreshUserInterface(true);
+  if (TDataSetGridModel* model = FOpener->GridModel()) {
+    ApplyColumnWidths();
+    if (model->CurrentRow() >= 0) {
+      FSyncingGrid = true;
+      FGrid->setCurrentIndex(model->index(model->CurrentRow(), 0));
+      FSyncingGrid = false;
+    }
+  }
 }
 
 void TfmOrvane::SourceClosed() {
   FTree->UnbindDataSet();
+  // The history table shown in the grid is tidied up once the grid lets go of it.
+  if (FHistoryShown && FHistory) FHistory->Pack();
+  FHistoryShown = false;
   RefreshUserInterface(true);
 }
 

@@ -5,16 +5,19 @@
 // TSourceEvents, when a data set or connection opened or closed and when the current record
 // moved. The window shows whatever the opener's grid model presents in its grid place.
 //
-// TUnavailableOpener stands in until the dataset layer exists: it opens nothing and raises
-// "<path>: not available yet." for every file.
+// TUnavailableOpener opens nothing and raises "<path>: not available yet." for every file; the
+// xBase tables have their opener in xbase_opener.h.
 
 #include <string>
 #include <vector>
 
 #include "settings/keyed_texts.h"
+#include "viewer/folder_listing.h"
 #include "viewer/source_state.h"
 
 namespace orvane {
+
+class TDataSetGridModel;
 
 // Called by the opener; the window binds the tree, refreshes its state and status bar.
 class TSourceEvents {
@@ -23,13 +26,19 @@ class TSourceEvents {
   virtual void SourceOpened() = 0;    // a data set opened (after the window's AfterOpen)
   virtual void SourceClosed() = 0;    // a data set closed
   virtual void SourceScrolled() = 0;  // the current record or the data set's state changed
+  // An error that did not stop the source from opening (indexes that failed), or of editing in
+  // the grid; the window records and shows it.
+  virtual void SourceError(const std::string& text) = 0;
 };
 
 struct TOpenRequest {
-  std::string Path;         // the file to open
-  bool ReadOnly = true;     // the Read Only check
-  bool Exclusive = false;   // the Exclusive check
-  bool Interactive = true;  // the window is visible (false for a file of the command line)
+  std::string Path;                  // the file to open
+  bool ReadOnly = true;              // the Read Only check
+  bool Exclusive = false;            // the Exclusive check
+  bool Interactive = true;           // the window is visible (false for a file of the command line)
+  TSecondExt Ext2;                   // the second DBF extension (DbfExt2)
+  bool DeferIndexSelection = false;  // DbfNonCompoundIdx is "1"
+  std::string HistoryTable;          // the folder-history table, opened read-only when chosen
 };
 
 class TSourceOpener {
@@ -49,6 +58,10 @@ class TSourceOpener {
   virtual const TSourceState& State() const = 0;
   // The field names of the open data set in field order (the tree's field nodes).
   virtual std::vector<std::string> FieldNames() const = 0;
+  // The grid's model of the open data set; nullptr when the opener has no grid.
+  virtual TDataSetGridModel* GridModel() { return nullptr; }
+  // The grid's current column changed: "FieldInfo" follows it.
+  virtual void SelectColumn(int /*column*/) {}
   // Identity of the open data set, stored in the tree node that shows it.
   const void* Holder() const { return this; }
 

@@ -21,10 +21,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "dataset/xb_table.h"
+#include "settings/folder_history.h"
 #include "settings/ov_ini_file.h"
 #include "support/dbf_builder.h"
 #include "support/temp_dir.h"
 #include "viewer/command_table.h"
+#include "viewer/grid_model.h"
 #include "viewer/service_layer.h"
 #include "viewer/status_bar.h"
 #include "viewer/viewer_fakes.h"
@@ -53,6 +56,8 @@ class TfmOrvaneTest : public QObject {
   void TogglesHideTreeAndSqlPanel();
   void OpeningReportsNotAvailableThroughTheErrorPath();
   void OpensTablesThroughTheOpenerAndShowsThem();
+  void OpensATableMovesEditsPostsAndCloses();
+  void TableWithAFailingIndexOpensReadOnly();
   void CommandLineShowsFoldersAndOpensFiles();
   void OpensOneDroppedFileOnly();
   void ChangesFolderOrReportsIt();
@@ -266,16 +271,16 @@ void TfmOrvaneTest::OpeningReportsNotAvailableThroughTheErrorPath() {
   FWindow->show();
   QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
   TDataTree* tree = FWindow->Tree();
-  TNodeItem* people = nullptr;
+  TNodeItem* notes = nullptr;
   for (TNodeItem* n : tree->AllNodes())
-    if (n->Data().Name == "people.dbf") people = n;
-  QVERIFY(people);
-  tree->SelectNode(people);
+    if (n->Data().Name == "notes.csv") notes = n;
+  QVERIFY(notes);
+  tree->SelectNode(notes);
   QTest::keyClick(tree, Qt::Key_Return);
-  const std::string expected = FFolder + "/people.dbf: not available yet.";
+  const std::string expected = FFolder + "/notes.csv: not available yet.";
   QCOMPARE(FWindow->LastErrorText(), expected);
   QVERIFY(Shown("error", expected));
-  QCOMPARE(FWindow->CurrentSourcePath(), FFolder + "/people.dbf");
+  QCOMPARE(FWindow->CurrentSourcePath(), FFolder + "/notes.csv");
   QVERIFY(Act("mnuErrorInfo")->isEnabled());
   QVERIFY(!Act("mnuClose")->isEnabled());
   QCOMPARE(tree->ActiveNode(), nullptr);
@@ -324,6 +329,113 @@ void TfmOrvaneTest::OpensTablesThroughTheOpenerAndShowsThem() {
   QVERIFY(!FOpener->State().DataSetOpen);
 }
 
+// The real opener: the table opens in the grid from the tree, the grid moves the table, a typed
+// value is posted to the file, and the panels, the caption and the history follow.
+void TfmOrvaneTest::OpensATableMovesEditsPostsAndCloses() {
+  FWindow = Start();
+  FWindow->Settings().Write("ReadOnly", "0");
+  FWindow->show();
+  QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+  TDataTree* tree = FWindow->Tree();
+  tree->SelectNodeByFileName("people.dbf");
+  QTest::keyClick(tree, Qt::Key_Return);
+  QVERIFY2(FWindow->LastErrorText().empty(), FWindow->LastErrorText().c_str());
+  QTableView* grid = FWindow->Grid();
+  auto* model = qobject_cast<TDataSetGridModel*>(grid->model());
+  QVERIFY(model);
+  QVERIFY(grid->isVisible());
+  QCOMPARE(model->rowCount(), 2);
+  QCOMPARE(model->columnCount(), 2);
+  QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QString("NAME"));
+  QCOMPARE(model->data(model->index(1, 0)).toString(), QString("Bob Stone"));
+  QCOMPARE(FWindow->windowTitle(), Q("people.dbf - " + FFolder));
+  QCOMPARE(Panel(spDriver), QString(" {xBase without SQL}  "));
+  QCOMPARE(Panel(spRecord), QString(" 1-2 "));
+  QCOMPARE(Panel(spField), QString(" C(15,0) "));
+  QVERIFY2(Panel(spTable).contains("Length: 24  Fields: 2"), qPrintable(Panel(spTable)));
+  QVERIFY(Act("mnuIndex")->isEnabled());
+  QVERIFY(!Act("mnuReadOnly")->isEnabled());
+  QVERIFY(FWindow->History());
+  QCOMPARE(FWindow->History()->Counter(FFolder), 1);
+
+  // Moving in the grid moves the table; the panels follow.
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Down);
+  QCOMPARE(Panel(spRecord), QString(" 2-2 "));
+  QTest::keyClick(grid, Qt::Key_Right);
+  QCOMPARE(Panel(spField), QString(" D(8,0) "));
+  QTest::keyClick(grid, Qt::Key_Left);
+
+  // Typing replaces the cell; Enter posts it to the file.
+  QTest::keyClick(grid, Qt::Key_F2);
+  QWidget* editor = QApplication::focusWidget();
+  QVERIFY(editor && editor != grid);
+  QTest::keySequence(editor, QKeySequence::SelectAll);
+  QTest::keyClicks(editor, "Bob Jones");
+  QTest::keyClick(editor, Qt::Key_Return);
+  // The delegate commits from the event loop.
+  QTRY_COMPARE(model->data(model->index(1, 0)).toString(), QString("Bob Jones"));
+  QVERIFY(!FWindow->Opener().State().Editing);
+  {
+    TxbTable check;
+    check.SetDatabaseName(FFolder);
+    check.SetTableName("people.dbf");
+    check.SetReadOnly(true);
+    check.Open();
+    check.Next();
+    QCOMPARE(check.FieldByName("NAME").AsString(), std::string("Bob Jones"));
+  }
+  // A value the field cannot take is reported and leaves the record as it was.
+  QVERIFY(!model->setData(model->index(0, 1), "not a date"));
+  QVERIFY(Shown("error", "not a date"));
+  QVERIFY(!FWindow->Opener().State().Editing);
+
+  QTest::keyClick(FWindow.get(), Qt::Key_F4);
+  QVERIFY(!tree->isVisible());
+  QTest::keyClick(FWindow.get(), Qt::Key_F4);
+  QVERIFY(tree->isVisible());
+  QCOMPARE(tree->ActiveNode(), tree->SelectedNode());
+  QTest::keyClick(FWindow.get(), Qt::Key_F3);
+  QVERIFY(!FWindow->findChild<QWidget*>("SqlPanel")->isVisible());
+  QTest::keyClick(FWindow.get(), Qt::Key_F3);
+  QVERIFY(FWindow->findChild<QWidget*>("SqlPanel")->isVisible());
+
+  QTest::keyClick(FWindow.get(), Qt::Key_W, Qt::ControlModifier);
+  QVERIFY(!FWindow->Opener().State().DataSetOpen);
+  QVERIFY(!grid->isVisible());
+  QCOMPARE(model->rowCount(), 0);
+  QCOMPARE(Panel(spRecord), QString());
+  QCOMPARE(FWindow->windowTitle(), Q("data - " + FFolder));
+}
+
+// An index file that cannot be read: the table opens read-only without it and the error is
+// shown; the table's own commands stay off.
+void TfmOrvaneTest::TableWithAFailingIndexOpensReadOnly() {
+  test::TDbfSpec spec;
+  spec.Version = 0x30;
+  spec.TableFlags = 0x01;  // has a production index
+  spec.Fields = {{"NAME", 'C', 10}};
+  spec.Records = {" Ann", " Bob"};
+  test::WriteDbf(FFolder + "/broken.dbf", spec);
+  test::WriteFileText(FFolder + "/broken.cdx", std::string(1024, 'x'));
+  FWindow = Start();
+  FWindow->Settings().Write("ReadOnly", "0");
+  FWindow->show();
+  QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+  FWindow->Tree()->SelectNodeByFileName("broken.dbf");
+  QTest::keyClick(FWindow->Tree(), Qt::Key_Return);
+  QVERIFY(FWindow->Opener().State().DataSetOpen);
+  QVERIFY(FWindow->Opener().State().FallbackFailed);
+  QVERIFY2(FWindow->LastErrorText().rfind("Error opening index:", 0) == 0,
+           FWindow->LastErrorText().c_str());
+  QVERIFY(Shown("error", "Error opening index:"));
+  QVERIFY(!Act("mnuIndex")->isEnabled());
+  QVERIFY(!Act("mnuStruct")->isEnabled());
+  QCOMPARE(FWindow->Grid()->model()->rowCount(), 2);
+  QVERIFY(!(FWindow->Grid()->model()->flags(FWindow->Grid()->model()->index(0, 0)) &
+            Qt::ItemIsEditable));
+}
+
 void TfmOrvaneTest::CommandLineShowsFoldersAndOpensFiles() {
   FWindow = Start({FFolder + "/sub/"});
   QCOMPARE(fs::current_path().string(), FFolder + "/sub");
@@ -343,13 +455,13 @@ void TfmOrvaneTest::CommandLineShowsFoldersAndOpensFiles() {
   QCOMPARE(FWindow->Tree()->ActiveNode(), FWindow->Tree()->SelectedNode());
   FWindow.reset();
 
-  FWindow = Start({FFolder + "/people.dbf"});  // the stand-in opener: recorded, not shown
-  QCOMPARE(FWindow->LastErrorText(), FFolder + "/people.dbf: not available yet.");
+  FWindow = Start({FFolder + "/notes.csv"});  // not available yet: recorded, not shown
+  QCOMPARE(FWindow->LastErrorText(), FFolder + "/notes.csv: not available yet.");
   QVERIFY(FShown.empty());
   FWindow->show();  // the start-up shows the window, then what is pending
   QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
   FWindow->RefreshUserInterface();
-  QVERIFY(Shown("error", FFolder + "/people.dbf: not available yet."));
+  QVERIFY(Shown("error", FFolder + "/notes.csv: not available yet."));
   FShown.clear();
   FWindow->RefreshUserInterface();
   QVERIFY(FShown.empty());
@@ -400,7 +512,7 @@ void TfmOrvaneTest::ChangesFolderOrReportsIt() {
 
   // With the tree hidden, "Open..." asks for a file.
   Act("mnuHideTree")->trigger();
-  FDialogs->Chosen = FFolder + "/people.dbf";
+  FDialogs->Chosen = FFolder + "/notes.csv";
   Act("mnuOpen")->trigger();
   QCOMPARE(FShown.back().Kind, std::string("error"));
   bool askedForFile = false;
@@ -411,7 +523,7 @@ void TfmOrvaneTest::ChangesFolderOrReportsIt() {
   // The opening error comes first, the earlier error text after it.
   QCOMPARE(
       FWindow->LastErrorText(),
-      FFolder + "/people.dbf: not available yet.\rDirectory not found:\n" + FDir->Path() + "/gone");
+      FFolder + "/notes.csv: not available yet.\rDirectory not found:\n" + FDir->Path() + "/gone");
 }
 
 void TfmOrvaneTest::AboutBoxNamesTheServiceFiles() {
@@ -508,10 +620,18 @@ void TfmOrvaneTest::ServiceLayerOffRunsOnDefaults() {
   QVERIFY(!fs::exists(FService + "OrvaneDBF.ini"));
 }
 
+// The main window with a demo table of samples/ open, for people to look at.
 void TfmOrvaneTest::SavesAScreenshot() {
-  FWindow = Start({FFolder + "/people.dbf"}, true);
+  const std::string sample = std::string(ORVANE_SOURCE_DIR) + "/samples/customers.dbf";
+  if (!fs::exists(sample)) QSKIP("samples/customers.dbf is missing");
+  FWindow = Start({sample});
   FWindow->show();
   QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+  QVERIFY2(FWindow->Opener().State().DataSetOpen, FWindow->LastErrorText().c_str());
+  QVERIFY(FWindow->Grid()->isVisible());
+  QCOMPARE(FWindow->Grid()->model()->rowCount(), 3);
+  QCOMPARE(FWindow->Grid()->model()->data(FWindow->Grid()->model()->index(0, 0)).toString(),
+           QString("Smith & Sons"));
   QDir().mkpath(ORVANE_SCREENSHOT_DIR);
   QString file = QString(ORVANE_SCREENSHOT_DIR) + "/main.png";
   QVERIFY(FWindow->grab().save(file));

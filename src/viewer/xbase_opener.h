@@ -1,0 +1,70 @@
+#pragma once
+// TXBaseOpener: the window's opener of sources. xBase tables (".DBF", the second extension, any
+// table file in all-files mode) open in the engine dataset `xbData` (a TxbTable) and show in the
+// grid through TDataSetGridModel; text, HTML and XML sources are not available yet (raises
+// "<path>: not available yet."); any other file opens nothing.
+//
+// Opening a table, with the code of the attempt:
+//   0  opened in the engine with its indexes;
+//   3  the engine raised: the error passes to the window, nothing is open;
+//   1  opened, but index files failed (IndexError): there is no other driver to show the table,
+//      so it is opened again read-only without indexes ("fallback failed": Indexes, Structure
+//      and maintenance stay disabled) and the index error is reported to the window.
+// A table named on the command line (window not visible yet) is treated the same way; its
+// error is shown once the window is.
+// The folder-history table opens read-only and shared whatever the checks say.
+//
+// Run-time options of `xbData`: SilentIndexErrors always, Interactive from the request,
+// DeferIndexSelection from DbfNonCompoundIdx. After an open: number formats for the grid, the
+// state (display name, base name, driver text "{xBase without SQL} ", table and record info),
+// then TSourceEvents::SourceOpened. Moves, edits and posts refresh the record info and call
+// SourceScrolled, except while the grid model itself moves the table.
+//
+// Owns the table and the grid model; the model is detached before the table closes.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dataset/xb_table.h"
+#include "settings/keyed_texts.h"
+#include "viewer/grid_model.h"
+#include "viewer/source_opener.h"
+
+namespace orvane {
+
+class TXBaseOpener : public TSourceOpener {
+ public:
+  explicit TXBaseOpener(const TKeyedTexts& texts);
+  ~TXBaseOpener() override;
+
+  void OpenFile(const TOpenRequest& request) override;
+  void CloseDataSets() override;
+  void CloseAll() override { CloseDataSets(); }
+  void CancelEdit() override;
+  const TSourceState& State() const override { return FState; }
+  std::vector<std::string> FieldNames() const override;
+  TDataSetGridModel* GridModel() override { return FModel.get(); }
+  void SelectColumn(int column) override;
+
+  // The engine dataset (`xbData`).
+  TxbTable& Table() { return *FTable; }
+
+  // "{xBase without SQL} ", with the Russian word for "without" on systems whose ANSI code
+  // page is 1251.
+  static std::string XBaseDriverText();
+
+ private:
+  void OpenXBase(const TOpenRequest& request);
+  void AfterOpen(const std::string& path, bool history, bool fallbackFailed);
+  void RefreshState();
+  void DataSetMoved();
+
+  const TKeyedTexts& FTexts;
+  std::unique_ptr<TxbTable> FTable;
+  std::unique_ptr<TDataSetGridModel> FModel;
+  TSourceState FState;
+  int FColumn = 0;
+};
+
+}  // namespace orvane
