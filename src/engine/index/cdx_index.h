@@ -61,6 +61,7 @@ class TxbCDXTag : public TxbIndexTag {
  public:
   // kind 1: a tag of a CDX (or its directory), 2: the tag of an IDX.
   TxbCDXTag(TxbCDXFile& file, uint8_t kind, uint32_t headerOffset, bool directory);
+  ~TxbCDXTag() override;
 
   void NormalizeKey(TxbIndexKeyData& cell, bool trimTrailing) override;
   // Stores the definition, takes key type and length from an evaluation of the key, writes a
@@ -78,6 +79,7 @@ class TxbCDXTag : public TxbIndexTag {
   bool HasSiblingLinks() const override { return true; }
   bool ReusesInteriorPages() const override { return true; }
   bool KeepsDecodedPages() const override { return true; }
+  bool DeferWrite(TxbIndexKey& page) override;
   // Not for Visual FoxPro's nullable keys (a null marker byte before the value) and for
   // collations this program does not know (PINYIN ...).
   bool KeysEvaluable() const override;
@@ -118,6 +120,10 @@ class TxbCDXTag : public TxbIndexTag {
                     size_t end, bool leaf, const TxbCdxLeafSizing& sizing);
   void RelinkRight(uint32_t pageOffset, uint32_t newRight);
   void RelinkLeft(uint32_t pageOffset, uint32_t newLeft);
+  // Entry views of page for the encoders (keys read in place), and the highest record number
+  // among its entries and highest.
+  std::vector<const TxbCdxEntry*> EntryViews(const TxbIndexKey& page, uint32_t& highest,
+                                             std::vector<TxbCdxEntry>& store);
 
   TxbCDXFile& FCdxFile;
   bool FDirectory;
@@ -126,6 +132,7 @@ class TxbCDXTag : public TxbIndexTag {
   uint8_t FOptions = kCdxOptionCompact;
   uint32_t FChangeCounter = 0;
   std::vector<TxbCdxEntry> FEncodeEntries;
+  bool FWritingPage = false;
 };
 
 class TxbCDXFile : public TxbIndexFile {

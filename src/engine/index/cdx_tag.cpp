@@ -60,6 +60,14 @@ TxbCDXTag::TxbCDXTag(TxbCDXFile& file, uint8_t kind, uint32_t headerOffset, bool
   }
 }
 
+TxbCDXTag::~TxbCDXTag() {
+  try {
+    WriteAllDeferred();
+  } catch (...) {
+    // A destructor must not throw; owners write the pages back before they close the file.
+  }
+}
+
 TxbCdxKeyForm TxbCDXTag::KeyForm() const {
   TxbCdxKeyForm form;
   form.KeyLength = FKeyLength;
@@ -302,7 +310,9 @@ void TxbCDXTag::ReadPage(uint32_t pageOffset, TxbIndexKey& page) {
   page.NodeType = header.IsLeaf() ? kLeafNode : kInteriorNode;
   TxbPageSink sink(page, FKeyType == 'C', header.IsLeaf());
   if (header.IsLeaf()) {
-    CdxDecodeLeaf(bytes, KeyForm(), where, pageOffset, sink);
+    page.MeasuredBytes = CdxDecodeLeaf(bytes, KeyForm(), where, pageOffset, sink);
+    page.MeasuredUnit = bytes[23];
+    page.InsertsSinceMeasure = 0;
     return;
   }
   CdxDecodeInterior(bytes, KeyForm(), where, pageOffset, sink);
@@ -314,6 +324,11 @@ void TxbCDXTag::ReadPage(uint32_t pageOffset, TxbIndexKey& page) {
 }
 
 void TxbCDXTag::RelinkRight(uint32_t pageOffset, uint32_t newRight) {
+  // A page held with unwritten changes takes the link with them.
+  if (TxbIndexKey* held = HeldPage(pageOffset)) {
+    held->Right = newRight;
+    return;
+  }
   uint8_t buffer[kCdxPageSize];
   if (!ValidPageOffset(pageOffset) || !FCdxFile.ReadBlock(pageOffset, buffer, kCdxPageSize))
     RaiseIndexDamaged(FCdxFile.FileName(), pageOffset, "the sibling page cannot be read");
@@ -322,6 +337,10 @@ void TxbCDXTag::RelinkRight(uint32_t pageOffset, uint32_t newRight) {
 }
 
 void TxbCDXTag::RelinkLeft(uint32_t pageOffset, uint32_t newLeft) {
+  if (TxbIndexKey* held = HeldPage(pageOffset)) {
+    held->Left = newLeft;
+    return;
+  }
   uint8_t buffer[kCdxPageSize];
   if (!ValidPageOffset(pageOffset) || !FCdxFile.ReadBlock(pageOffset, buffer, kCdxPageSize))
     RaiseIndexDamaged(FCdxFile.FileName(), pageOffset, "the sibling page cannot be read");
@@ -353,15 +372,15 @@ void TxbCDXTag::SplitOffLeft(TxbIndexKey& page, const std::vector<const TxbCdxEn
   AddSeparator(page, page.Entry(static_cast<int>(end) - 1), newOffset);
 }
 
-void TxbCDXTag::WritePage(TxbIndexKey& page) {
+std::vector<const TxbCdxEntry*> TxbCDXTag::EntryViews(const TxbIndexKey& page, uint32_t& highest,
+                                                      std::vector<TxbCdxEntry>& store) {
   const bool leaf = page.IsLeaf();
   const int count = page.Count();
-  FEncodeEntries.resize(static_cast<size_t>(count));
+  store.resize(static_cast<size_t>(count));
   std::vector<const TxbCdxEntry*> views(static_cast<size_t>(count));
-  uint32_t highest = HighestRecNo();
   for (int i = 0; i < count; ++i) {
     const TxbIndexKeyData& entry = page.Entry(i);
-    TxbCdxEntry& e = FEncodeEntries[static_cast<size_t>(i)];
+    TxbCdxEntry& e = store[static_cast<size_t>(i)];
     e.Length = entry.IsEmpty() ? 0 : std::min(entry.Length(), FKeyLength);
     e.Ref = e.Length > 0 ? entry.Data() : nullptr;
     e.RecNo = leaf ? entry.Link : static_cast<uint32_t>(entry.RecNo);
@@ -369,20 +388,66 @@ void TxbCDXTag::WritePage(TxbIndexKey& page) {
     if (leaf) highest = std::max(highest, entry.Link);
     views[static_cast<size_t>(i)] = &e;
   }
+  return views;
+}
+
+bool TxbCDXTag::DeferWrite(TxbIndexKey& page) {
+  if (page.Count() == 0) return false;
+  if (!page.IsLeaf()) return page.Count() <= Capacity();
+  uint32_t highest = HighestRecNo();
+  for (const TxbIndexKeyData& entry : page.Entries) highest = std::max(highest, entry.Link);
+  const TxbCdxLeafSizing sizing = CdxLeafSizing(FKeyLength, highest);
+  page.DeferredHighest = highest;
+  // Each insert since the last measure adds at most a descriptor and a whole key.
+  if (page.MeasuredBytes >= 0 && page.MeasuredUnit == sizing.Bytes &&
+      page.MeasuredBytes + page.InsertsSinceMeasure * (sizing.Bytes + FKeyLength) <= kCdxLeafArea)
+    return true;
+  uint32_t ignored = highest;
+  const std::vector<const TxbCdxEntry*> views = EntryViews(page, ignored, FEncodeEntries);
+  page.MeasuredBytes = CdxLeafBytes(views, 0, views.size(), KeyForm(), sizing);
+  page.MeasuredUnit = sizing.Bytes;
+  page.InsertsSinceMeasure = 0;
+  return page.MeasuredBytes <= kCdxLeafArea;
+}
+
+void TxbCDXTag::WritePage(TxbIndexKey& page) {
+  const bool leaf = page.IsLeaf();
+  const bool held = WritingHeld(page);
+  uint32_t highest = held ? page.DeferredHighest : HighestRecNo();
+  // The views point into the entry store: a write inside this one (a held page written first)
+  // takes its own.
+  std::vector<TxbCdxEntry> nested;
+  std::vector<TxbCdxEntry>& store = FWritingPage ? nested : FEncodeEntries;
+  struct TxbWriting {
+    bool& Flag;
+    bool Outer;
+    ~TxbWriting() {
+      if (Outer) Flag = false;
+    }
+  } writing{FWritingPage, !FWritingPage};
+  FWritingPage = true;
+  std::vector<const TxbCdxEntry*> views = EntryViews(page, highest, store);
   const TxbCdxKeyForm form = KeyForm();
   const TxbCdxLeafSizing sizing = CdxLeafSizing(FKeyLength, highest);
   size_t from = 0;
-  const size_t n = static_cast<size_t>(count);
+  const size_t n = views.size();
+  // A held page is off any path: the tag's root page is the root.
+  const bool root = held ? page.PageOffset == RootPageOffset() : page.Parent == nullptr;
   TxbCdxPageHeader header;
-  header.Attributes = static_cast<uint16_t>((leaf ? 2 : 0) + (page.Parent == nullptr ? 1 : 0));
+  header.Attributes = static_cast<uint16_t>((leaf ? 2 : 0) + (root ? 1 : 0));
   header.Left = page.Left;
   header.Right = page.Right;
   uint8_t buffer[kCdxPageSize];
   // Most writes add a key to a page with room: encode in one pass, measure only on overflow.
   if (leaf && CdxTryEncodeLeaf(views, 0, n, form, sizing, header, buffer)) {
+    page.MeasuredBytes = kCdxLeafArea - GetLE16(buffer + 12);
+    page.MeasuredUnit = sizing.Bytes;
+    page.InsertsSinceMeasure = 0;
     FCdxFile.WriteBlock(page.PageOffset, buffer, kCdxPageSize);
     return;
   }
+  if (held && (leaf || n > static_cast<size_t>(Capacity())))
+    RaiseIndexDamaged(FCdxFile.FileName(), page.PageOffset, "a held page outgrew its block");
   if (leaf) {
     while (CdxLeafBytes(views, from, n, form, sizing) > kCdxLeafArea) {
       // The entries that stay below half a page move to a new page on the left.
@@ -401,8 +466,10 @@ void TxbCDXTag::WritePage(TxbIndexKey& page) {
     }
   }
   // A split moved the page's left neighbour, and may have put a new root above it.
-  header.Attributes = static_cast<uint16_t>((leaf ? 2 : 0) + (page.Parent == nullptr ? 1 : 0));
+  const bool rootNow = held ? root : page.Parent == nullptr;
+  header.Attributes = static_cast<uint16_t>((leaf ? 2 : 0) + (rootNow ? 1 : 0));
   header.Left = page.Left;
+  page.MeasuredBytes = -1;
   if (leaf)
     CdxEncodeLeaf(views, from, n, form, sizing, header, buffer);
   else

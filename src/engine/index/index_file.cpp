@@ -126,7 +126,17 @@ void TxbIndexFile::InvalidateCache() {
   ++FWriteCount;
 }
 
+void TxbIndexFile::SettleHeldBlocks(uint32_t offset, int count) {
+  if (FHeldBlocks.empty() || count <= 0) return;
+  const int64_t end = static_cast<int64_t>(offset) + count;
+  for (int64_t at = offset / kCipherBlock * kCipherBlock; at < end; at += kCipherBlock) {
+    auto held = FHeldBlocks.find(static_cast<uint32_t>(at));
+    if (held != FHeldBlocks.end()) held->second->WriteDeferred(static_cast<uint32_t>(at));
+  }
+}
+
 void TxbIndexFile::WriteBackBlocks() {
+  while (!FHeldBlocks.empty()) FHeldBlocks.begin()->second->WriteAllDeferred();
   if (FDirtyBlocks == 0) return;
   std::vector<TxbCachedBlock*> dirty;
   dirty.reserve(FDirtyBlocks);
@@ -177,6 +187,7 @@ bool TxbIndexFile::ReadRaw(uint32_t offset, uint8_t* buffer, int count) {
 
 bool TxbIndexFile::ReadBlock(uint32_t offset, uint8_t* buffer, int count) {
   if (FFile == nullptr || count <= 0) return false;
+  SettleHeldBlocks(offset, count);
   if (WholeBlocks(offset, count)) {
     // Headers of two blocks and the like: block by block through the cache.
     for (int at = 0; at < count; at += kCipherBlock)
@@ -195,6 +206,7 @@ bool TxbIndexFile::ReadBlock(uint32_t offset, uint8_t* buffer, int count) {
 
 const uint8_t* TxbIndexFile::ReadBlockView(uint32_t offset, uint8_t* buffer) {
   if (FFile == nullptr) return nullptr;
+  SettleHeldBlocks(offset, kCipherBlock);
   if (!CacheUsable(offset, kCipherBlock))
     return ReadRaw(offset, buffer, kCipherBlock) ? buffer : nullptr;
   TxbCachedBlock& slot = FCache[(offset / kCipherBlock) % FCache.size()];
@@ -208,6 +220,8 @@ const uint8_t* TxbIndexFile::ReadBlockView(uint32_t offset, uint8_t* buffer) {
 
 void TxbIndexFile::WriteBlock(uint32_t offset, const uint8_t* buffer, int count) {
   if (FFile == nullptr || count <= 0) return;
+  // A page held by a tag is written first, so that a partial write lands on its current bytes.
+  SettleHeldBlocks(offset, count);
   if (WholeBlocks(offset, count)) {
     for (int at = 0; at < count; at += kCipherBlock)
       WriteBlock(offset + static_cast<uint32_t>(at), buffer + at, kCipherBlock);

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/file.h"
@@ -106,8 +107,13 @@ class TxbIndexFile {
   // Writes back the cached blocks, then forgets every one (before the file is truncated or
   // rewritten behind ReadBlock).
   void InvalidateCache();
-  // Writes every cached block that was written through WriteBlock but not yet to the file.
+  // Writes every cached block that was written through WriteBlock but not yet to the file
+  // (pages tags hold with unwritten changes first).
   void WriteBackBlocks();
+  // Tags register the pages they hold with unwritten changes (index_tag.h, DeferWrite): any
+  // read or write of such a block through this object has the tag write the page first.
+  void HoldBlock(uint32_t offset, TxbIndexTag* tag) { FHeldBlocks[offset] = tag; }
+  void ReleaseBlock(uint32_t offset) { FHeldBlocks.erase(offset); }
   bool HasUnwrittenBlocks() const { return FDirtyBlocks > 0; }
   // Counts the writes through this object (and cache invalidations): a page read when the count
   // was the same still holds what the file holds, as long as PagesStable.
@@ -164,6 +170,9 @@ class TxbIndexFile {
   };
   std::vector<TxbCachedBlock> FCache;
   size_t FDirtyBlocks = 0;
+  std::unordered_map<uint32_t, TxbIndexTag*> FHeldBlocks;
+  // Has the tags write the held pages among the blocks of count bytes at offset.
+  void SettleHeldBlocks(uint32_t offset, int count);
   bool CacheUsable(uint32_t offset, int count);
   // Whether count bytes at offset are several whole blocks of an exclusive file.
   bool WholeBlocks(uint32_t offset, int count);

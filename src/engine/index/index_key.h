@@ -85,6 +85,15 @@ class TxbIndexKey {
   // The 512-byte block the entries were decoded from or encoded to, for tags that keep decoded
   // pages (index_tag.h, KeepsDecodedPages); empty when unknown.
   std::vector<uint8_t> Snapshot;
+  // A page whose change is held here and written later (index_tag.h, DeferWrite), and the
+  // highest record number it is to be encoded with.
+  bool Deferred = false;
+  uint32_t DeferredHighest = 0;
+  // Bytes the entries took when last encoded or measured, the descriptor size of then, and the
+  // inserts since: an upper bound of the size without measuring again.
+  int MeasuredBytes = -1;
+  int MeasuredUnit = 0;
+  int InsertsSinceMeasure = 0;
   std::vector<TxbIndexKeyData> Entries;
 };
 

@@ -25,7 +25,10 @@ int Sign(int64_t v) {
 
 TxbIndexTag::TxbIndexTag(TxbIndexFile& file) : FIndexFile(file) {}
 
-TxbIndexTag::~TxbIndexTag() = default;
+TxbIndexTag::~TxbIndexTag() {
+  // Formats write their held pages in their own destructors; what is left cannot be written.
+  for (const auto& held : FDeferred) FIndexFile.ReleaseBlock(held.first);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Format operations of the base: a tag without a format reads and writes nothing.
@@ -47,6 +50,46 @@ void TxbIndexTag::WriteHeader() {
 }
 
 void TxbIndexTag::UnlinkPage(TxbIndexKey&) {}
+
+bool TxbIndexTag::DeferWrite(TxbIndexKey&) {
+  return false;
+}
+
+void TxbIndexTag::HoldPage(TxbIndexKey& page) {
+  page.Deferred = true;
+  FDeferred[page.PageOffset] = &page;
+  FIndexFile.HoldBlock(page.PageOffset, this);
+}
+
+void TxbIndexTag::ForgetHeldPage(TxbIndexKey& page) {
+  if (!page.Deferred) return;
+  page.Deferred = false;
+  FDeferred.erase(page.PageOffset);
+  FIndexFile.ReleaseBlock(page.PageOffset);
+}
+
+void TxbIndexTag::WriteDeferred(uint32_t offset) {
+  auto held = FDeferred.find(offset);
+  if (held == FDeferred.end()) {
+    FIndexFile.ReleaseBlock(offset);
+    return;
+  }
+  TxbIndexKey& page = *held->second;
+  ForgetHeldPage(page);
+  FWritingDeferred = &page;
+  try {
+    WritePage(page);
+  } catch (...) {
+    FWritingDeferred = nullptr;
+    throw;
+  }
+  FWritingDeferred = nullptr;
+  SnapshotPage(page);
+}
+
+void TxbIndexTag::WriteAllDeferred() {
+  while (!FDeferred.empty()) WriteDeferred(FDeferred.begin()->first);
+}
 
 bool TxbIndexTag::ValidPageOffset(uint32_t offset) const {
   return offset != 0;
@@ -117,6 +160,11 @@ std::unique_ptr<TxbIndexKey> TxbIndexTag::TakeDecodedPage(uint32_t offset, TxbIn
   if (kept == FDecodedPages.end()) return nullptr;
   std::unique_ptr<TxbIndexKey> page = std::move(kept->second);
   FDecodedPages.erase(kept);
+  if (page->Deferred) {
+    // Its changes are not in the block yet: the page is the truth.
+    page->Parent = parent;
+    return page;
+  }
   uint8_t buffer[kIndexBlockBytes];
   const uint8_t* bytes = FIndexFile.ReadBlockView(offset, buffer);
   if (bytes == nullptr || page->Snapshot.size() != kIndexBlockBytes ||
@@ -160,8 +208,12 @@ void TxbIndexTag::RecycleTree(std::unique_ptr<TxbIndexKey> page) {
     p.Parent = nullptr;
     p.Position = -1;
     p.AtFirst = p.AtLast = false;
-    if (keepsDecoded && !p.Dirty && p.PageOffset != 0 && !p.Snapshot.empty()) {
-      if (FDecodedPages.size() >= kDecodedPages) FDecodedPages.erase(FDecodedPages.begin());
+    if (keepsDecoded && !p.Dirty && p.PageOffset != 0 && (p.Deferred || !p.Snapshot.empty())) {
+      if (FDecodedPages.size() >= kDecodedPages) {
+        auto oldest = FDecodedPages.begin();
+        if (oldest->second->Deferred) WriteDeferred(oldest->first);
+        FDecodedPages.erase(oldest);
+      }
       FDecodedPages[p.PageOffset] = std::move(*it);
       continue;
     }

@@ -92,6 +92,14 @@ class TxbIndexTag {
   // is used again only when its block still holds the bytes it was decoded from or encoded to,
   // whoever wrote the file since; false here.
   virtual bool KeepsDecodedPages() const { return false; }
+  // For tags that keep decoded pages: whether a changed page can be written later, as it is
+  // (it fits its block, so writing it will not split it). The format records in the page what
+  // it needs then (Deferred...). Such a page stays decoded and is encoded when its block is
+  // read or written by anyone else, when the file writes its blocks back, or when the tag goes.
+  virtual bool DeferWrite(TxbIndexKey& page);
+  // Encodes and writes the held page at offset (none: nothing); every held page.
+  void WriteDeferred(uint32_t offset);
+  void WriteAllDeferred();
   // For the tag checker: whether pages carry sibling links (Left/Right), and the format's own
   // rules of a page read at offset (appended to problems as sentences).
   virtual bool HasSiblingLinks() const { return false; }
@@ -172,6 +180,14 @@ class TxbIndexTag {
                    int prefixResult, bool leaf) const;
   // The key of the table's record as last read or written (OldRecord).
   bool EvaluateOldKey(TxbIndexKeyData& cell);
+  // Whether WritePage is writing a held page: the format then encodes it with what DeferWrite
+  // recorded instead of its place on a path.
+  bool WritingHeld(const TxbIndexKey& page) const { return FWritingDeferred == &page; }
+  // The page held with unwritten changes at offset, or nullptr.
+  TxbIndexKey* HeldPage(uint32_t offset) const {
+    auto held = FDeferred.find(offset);
+    return held == FDeferred.end() ? nullptr : held->second;
+  }
 
   TxbIndexFile& FIndexFile;
   uint8_t FTagKind = 6;
@@ -204,6 +220,7 @@ class TxbIndexTag {
   std::unique_ptr<TxbExpHandler> FForHandler;
 
  private:
+  TxbIndexKey* FWritingDeferred = nullptr;
   TxbIndexKey* Leaf() const;
   int Depth(const TxbIndexKey* page) const;
   TxbIndexKey* ChildFor(TxbIndexKey& page, uint32_t offset);
@@ -234,6 +251,10 @@ class TxbIndexTag {
   std::unordered_map<uint32_t, std::unique_ptr<TxbIndexKey>> FInteriorPages;
   // Pages released while KeepsDecodedPages, by offset, each with the block bytes it stands for.
   std::unordered_map<uint32_t, std::unique_ptr<TxbIndexKey>> FDecodedPages;
+  // Pages held with unwritten changes (in FDecodedPages or on a path), by offset.
+  std::unordered_map<uint32_t, TxbIndexKey*> FDeferred;
+  void HoldPage(TxbIndexKey& page);
+  void ForgetHeldPage(TxbIndexKey& page);
   // Takes a page kept in FDecodedPages when its block is unchanged; nullptr otherwise.
   std::unique_ptr<TxbIndexKey> TakeDecodedPage(uint32_t offset, TxbIndexKey* parent);
   // Records the block bytes page now stands for (after reading or writing it).

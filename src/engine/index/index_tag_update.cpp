@@ -145,9 +145,16 @@ bool TxbIndexTag::EvaluateOldKey(TxbIndexKeyData& cell) {
 
 void TxbIndexTag::Store(TxbIndexKey& page) {
   if (page.PageOffset == 0) page.PageOffset = FIndexFile.AllocatePage();
+  const bool keeps = KeepsDecodedPages() && FIndexFile.PagesStable();
+  if (keeps && DeferWrite(page)) {
+    page.Dirty = false;
+    if (!page.Deferred) HoldPage(page);
+    return;
+  }
+  ForgetHeldPage(page);
   WritePage(page);
   page.Dirty = false;
-  if (KeepsDecodedPages() && FIndexFile.PagesStable()) SnapshotPage(page);
+  if (keeps) SnapshotPage(page);
 }
 
 void TxbIndexTag::StoreChain(TxbIndexKey* deepest) {
@@ -219,6 +226,7 @@ void TxbIndexTag::Insert(const TxbIndexKeyData& entry) {
   leaf->Entries.insert(leaf->Entries.begin() + index, std::move(copy));
   leaf->Position = index;
   leaf->Dirty = true;
+  ++leaf->InsertsSinceMeasure;
   if (atEnd && leaf->Parent != nullptr) SetSeparator(*leaf);
 }
 
@@ -241,6 +249,8 @@ void TxbIndexTag::RemoveFromParent(TxbIndexKey& page) {
   // (freed pages are not reused; a reindex compacts the file).
   UnlinkPage(page);
   page.Dirty = false;
+  ForgetHeldPage(page);
+  page.Snapshot.clear();
   TxbIndexKey& parent = *page.Parent;
   const int index = parent.IndexOfLink(page.PageOffset);
   if (index < 0) return;

@@ -508,7 +508,13 @@ void TxbDbfFile::WriteHeader() {
   FHeaderDirty = false;
 }
 
+bool TxbDbfFile::Close() {
+  if (!Closed() && FHeaderDirty && !FTableLocked) WriteHeader();
+  return TxbFile::Close();
+}
+
 void TxbDbfFile::Flush() {
+  if (!Closed() && FHeaderDirty && !FTableLocked) WriteHeader();
   TxbFile::Flush();
   if (FMemo) FMemo->Flush();
   Notify(TxbNotify::AfterFlush, FRecNo);
@@ -674,7 +680,9 @@ void TxbDbfFile::AppendRecord() {
     WriteRecordBytes(offset, true);
     ++FRecordCount;
     FRecNo = FRecordCount;
-    WriteHeader();
+    // Nobody else reads a table open exclusively: its header (record count, date) is written
+    // at the next flush or close instead of after every one of a run of appends.
+    if (Shared() || FAutoFlush) WriteHeader();
   }
   FEof = FBof = false;
   Notify(TxbNotify::AfterWrite, 0);

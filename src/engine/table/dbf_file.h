@@ -103,6 +103,8 @@ class TxbDbfFile : public TxbFile {
   ~TxbDbfFile() override;
 
   // --- overridden file operations
+  // Both write a header changed by appends first.
+  bool Close() override;
   void Flush() override;
   // Renames the table and its memo file to the same base name.
   bool Rename(const std::string& newName) override;
