@@ -2,7 +2,39 @@
 
 #include <algorithm>
 
+#include "dataset/xb_cursor.h"
+#include "dataset/xb_table.h"
+
 namespace orvane {
+
+namespace {
+
+// A walk of many rows over an engine table reads ahead, as exports do: a shared table is read
+// record by record otherwise. The setting is restored when the walk ends.
+constexpr int kReadAheadSteps = 256;
+
+class TReadAheadScope {
+ public:
+  TReadAheadScope(TDataSet& dataSet, int64_t steps) {
+    if (steps < kReadAheadSteps) return;
+    auto* table = dynamic_cast<TxbTable*>(&dataSet);
+    FCursor = table != nullptr ? table->Cursor() : nullptr;
+    if (FCursor == nullptr) return;
+    FWasOn = FCursor->ReadCacheOn();
+    FCursor->SetReadCache(true);
+  }
+  ~TReadAheadScope() {
+    if (FCursor != nullptr) FCursor->SetReadCache(FWasOn);
+  }
+  TReadAheadScope(const TReadAheadScope&) = delete;
+  TReadAheadScope& operator=(const TReadAheadScope&) = delete;
+
+ private:
+  TxbTableCursor* FCursor = nullptr;
+  bool FWasOn = false;
+};
+
+}  // namespace
 
 TRowLocator::TRowLocator(TDataSet& dataSet) : FDataSet(dataSet) {}
 
@@ -141,6 +173,7 @@ TRowLocator::TSeek TRowLocator::Seek(int row, int maxSteps) {
     offset = k * kCheckpoint;
   }
   FCurrentRow = -1;
+  TReadAheadScope readAhead(FDataSet, target - offset);
   while (offset < target) {
     if (!StepPart(head, offset)) return TSeek::Beyond;
     ++offset;
@@ -167,6 +200,7 @@ bool TRowLocator::Advance(int row, int steps) {
   }
   FCurrentRow = -1;
   int offset = part.Reach;
+  TReadAheadScope readAhead(FDataSet, std::min<int64_t>(steps, target - offset));
   for (; steps > 0 && offset < target; --steps, ++offset) {
     if (!StepPart(head, offset)) return true;
   }
