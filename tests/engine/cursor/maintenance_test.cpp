@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "cursor_test_util.h"
 #include "engine/core/errors.h"
@@ -38,6 +39,42 @@ class MaintenanceTest : public ::testing::Test {
   test::EngineSettingsGuard FSettings{1252, 437};
   test::TempDir FDir;
 };
+
+// An exclusive table holds index pages and its header back during a run of writes; Flush puts
+// all of it on disk: a copy of the files taken then opens with the same records in every order
+// and clean tags, and the header counts every record.
+TEST_F(MaintenanceTest, FlushPutsEveryChangeOfAnExclusiveTableOnDisk) {
+  auto table = Open();
+  for (int i = 0; i < 400; ++i)
+    test::AppendRow(*table, {"N" + std::to_string((i * 7919) % 1000),
+                             "CITY" + std::to_string(i % 7), std::to_string(i % 90), ""});
+  for (int recNo : {3, 50, 200}) {
+    table->GoTo(recNo);
+    table->SetText(table->FieldNoByName("NAME"), "CHANGED" + std::to_string(recNo));
+    table->WriteRecord(recNo);
+  }
+  table->GoTo(120);
+  table->DeleteRecord();
+  table->Flush();
+  const std::string copy = FDir.File("copy");
+  std::filesystem::create_directory(copy);
+  for (const char* name : {"PEOPLE.DBF", "PEOPLE.CDX", "PEOPLE.FPT"})
+    std::filesystem::copy_file(FDir.File(name), copy + "/" + name);
+  std::ifstream header(copy + "/PEOPLE.DBF", std::ios::binary);
+  unsigned char count[8] = {};
+  header.read(reinterpret_cast<char*>(count), 8);
+  EXPECT_EQ(count[4] | count[5] << 8 | count[6] << 16 | count[7] << 24, table->RecordCount());
+  TxbFox reopened(copy + "/PEOPLE.DBF", true, false);
+  reopened.SetUseDeleted(false);
+  ASSERT_EQ(reopened.OpenProductionIndex(), 0);
+  EXPECT_EQ(CheckAllTags(reopened), "");
+  for (const char* tag : {"NAME", "CITY", "AGE", "YOUNG"}) {
+    SCOPED_TRACE(tag);
+    table->SetOrder(tag, false);
+    reopened.SetOrder(tag, false);
+    EXPECT_EQ(WalkForward(reopened), WalkForward(*table));
+  }
+}
 
 TEST_F(MaintenanceTest, PackDropsDeletedRecordsAndRebuildsIndexes) {
   auto table = Open();
