@@ -46,6 +46,9 @@ int Writer(const std::string& path, const std::string& who, unsigned seed,
     table.WriteRecord(target);
     if (!table.UnlockTable()) return 4;
     ++edits;
+    // Now and then a pause longer than the lock's retry interval, so that the other writer
+    // gets its turn even when this one would win every race for the lock.
+    if (seq % 1000 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(120));
   }
   std::ofstream(countFile) << edits;
   return 0;
@@ -64,11 +67,17 @@ TEST(SharedTableTest, TwoProcessesAppendAndEditWithoutLosingAnything) {
     table.CreateIndex("SHARED.CDX", "VAL", collation, kIndexDescending, 1, "", "VAL");
     table.CreateIndex("SHARED.CDX", "EDITED", collation, kIndexAscending, 1, "VAL > 0", "SEQ");
   }
+  // Both writers start together (one byte each through a pipe), so that they meet.
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
   const auto start = std::chrono::steady_clock::now();
   std::vector<pid_t> children;
   for (const char* who : {"A", "B"}) {
     const pid_t pid = fork();
     if (pid == 0) {
+      close(go[1]);
+      char byte = 0;
+      if (read(go[0], &byte, 1) != 1) _exit(102);
       int rc = 100;
       try {
         rc = Writer(path, who, who[0] == 'A' ? 11u : 29u, dir.File(who));
@@ -80,6 +89,9 @@ TEST(SharedTableTest, TwoProcessesAppendAndEditWithoutLosingAnything) {
     }
     children.push_back(pid);
   }
+  close(go[0]);
+  ASSERT_EQ(write(go[1], "ab", 2), 2);
+  close(go[1]);
   for (pid_t pid : children) {
     int status = 0;
     waitpid(pid, &status, 0);
