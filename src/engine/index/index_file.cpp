@@ -136,7 +136,13 @@ void TxbIndexFile::SettleHeldBlocks(uint32_t offset, int count) {
 }
 
 void TxbIndexFile::WriteBackBlocks() {
-  while (!FHeldBlocks.empty()) FHeldBlocks.begin()->second->WriteAllDeferred();
+  // Each round releases the block (WriteDeferred does so also when its tag holds no page
+  // there), so this ends.
+  while (!FHeldBlocks.empty()) {
+    const auto [offset, tag] = *FHeldBlocks.begin();
+    tag->WriteDeferred(offset);
+    FHeldBlocks.erase(offset);
+  }
   if (FDirtyBlocks == 0) return;
   std::vector<TxbCachedBlock*> dirty;
   dirty.reserve(FDirtyBlocks);

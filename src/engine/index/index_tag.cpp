@@ -57,14 +57,21 @@ bool TxbIndexTag::DeferWrite(TxbIndexKey&) {
 
 void TxbIndexTag::HoldPage(TxbIndexKey& page) {
   page.Deferred = true;
-  FDeferred[page.PageOffset] = &page;
+  TxbIndexKey*& held = FDeferred[page.PageOffset];
+  // An older object of the same page was written before this one was read from the block:
+  // this one holds everything.
+  if (held != nullptr && held != &page) held->Deferred = false;
+  held = &page;
   FIndexFile.HoldBlock(page.PageOffset, this);
 }
 
 void TxbIndexTag::ForgetHeldPage(TxbIndexKey& page) {
   if (!page.Deferred) return;
   page.Deferred = false;
-  FDeferred.erase(page.PageOffset);
+  // Another object may have taken the offset over since (a second path over the same page).
+  auto held = FDeferred.find(page.PageOffset);
+  if (held == FDeferred.end() || held->second != &page) return;
+  FDeferred.erase(held);
   FIndexFile.ReleaseBlock(page.PageOffset);
 }
 
