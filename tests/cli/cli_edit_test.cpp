@@ -69,7 +69,7 @@ TEST_F(CliEditTest, CreateMakesEachTypeWithItsMemoFile) {
   EXPECT_NE(info.find("Language driver:  0x65"), std::string::npos) << info;
 }
 
-TEST_F(CliEditTest, CreateRefusesBadSpecsAndExistingTables) {
+TEST_F(CliEditTest, CreateRefusesBadFieldListsAndExistingTables) {
   struct Row {
     std::string args, err;
     int status;
@@ -219,11 +219,11 @@ TEST_F(CliEditTest, MaintenanceOpensExclusivelyUnlessShared) {
 }
 
 TEST_F(CliEditTest, EncryptedTablesTakeRecordsAndMemosWithTheirPassword) {
-  test::TDbfSpec spec;
-  spec.Version = 0x83;
-  spec.LanguageDriver = 0x03;
-  spec.Fields = {{"NAME", 'C', 6, 0, 0}, {"NOTES", 'M', 10, 0, 0}};
-  test::Bytes b = test::BuildDbf(spec);
+  test::TDbfLayout layout;
+  layout.Version = 0x83;
+  layout.LanguageDriver = 0x03;
+  layout.Fields = {{"NAME", 'C', 6, 0, 0}, {"NOTES", 'M', 10, 0, 0}};
+  test::Bytes b = test::BuildDbf(layout);
   b[15] = 1;
   Crypt("pa55", &b[32], &b[32], 64, true);
   test::WriteFileBytes(FDir.File("e.dbf"), b);
@@ -243,12 +243,12 @@ TEST_F(CliEditTest, EncryptedTablesTakeRecordsAndMemosWithTheirPassword) {
 }
 
 TEST_F(CliEditTest, CatReportsADamagedMemoWithTableAndField) {
-  test::TDbfSpec spec;
-  spec.Version = 0x83;
-  spec.LanguageDriver = 0x03;
-  spec.Fields = {{"NOTES", 'M', 10, 0, 0}};
-  spec.Records = {"        99"};
-  test::WriteDbf(FDir.File("d.dbf"), spec);
+  test::TDbfLayout layout;
+  layout.Version = 0x83;
+  layout.LanguageDriver = 0x03;
+  layout.Fields = {{"NOTES", 'M', 10, 0, 0}};
+  layout.Records = {"        99"};
+  test::WriteDbf(FDir.File("d.dbf"), layout);
   test::Bytes memo(513, 0);
   memo[0] = 1;
   memo[512] = 0x1A;

@@ -19,7 +19,7 @@
 namespace orvane {
 namespace {
 
-using test::TDbfSpec;
+using test::TDbfLayout;
 
 struct TResult {
   int Status;
@@ -67,18 +67,19 @@ class CliExportTest : public ::testing::Test {
   // STOCK.DBF (dBase III, code page 866): NAME C(12), QTY N(5), PRICE N(8,2), SEEN D, OK L;
   // four records, the third deleted; texts with a comma, a quote, '<' and '&', and Cyrillic.
   void MakeStock(const std::string& name = "STOCK.DBF") {
-    TDbfSpec spec;
-    spec.Version = 0x03;
-    spec.LanguageDriver = 0x65;
-    spec.Fields = {{"NAME", 'C', 12, 0, 0},
-                   {"QTY", 'N', 5, 0, 0},
-                   {"PRICE", 'N', 8, 2, 0},
-                   {"SEEN", 'D', 8, 0, 0},
-                   {"OK", 'L', 1, 0, 0}};
-    spec.Records = {" Bolts, M6      40    1.2520240131T",
-                    " \x8F\xE0\xA8\xA2\xA5\xE2          7   12.5019991231F",  // "Привет"
-                    "*Gone            1    0.00        ?", " Say \"<a&b>\"     0   -3.00        ?"};
-    test::WriteDbf(FDir.File(name), spec);
+    TDbfLayout layout;
+    layout.Version = 0x03;
+    layout.LanguageDriver = 0x65;
+    layout.Fields = {{"NAME", 'C', 12, 0, 0},
+                     {"QTY", 'N', 5, 0, 0},
+                     {"PRICE", 'N', 8, 2, 0},
+                     {"SEEN", 'D', 8, 0, 0},
+                     {"OK", 'L', 1, 0, 0}};
+    layout.Records = {" Bolts, M6      40    1.2520240131T",
+                      " \x8F\xE0\xA8\xA2\xA5\xE2          7   12.5019991231F",  // "Привет"
+                      "*Gone            1    0.00        ?",
+                      " Say \"<a&b>\"     0   -3.00        ?"};
+    test::WriteDbf(FDir.File(name), layout);
   }
 
   std::string Text(const std::string& name) { return test::ReadFileText(FDir.File(name)); }
@@ -225,12 +226,12 @@ TEST_F(CliExportTest, DbfExportMakesATableOfEachFlavourWithTheSameRecords) {
 TEST_F(CliExportTest, DbfAppendAndImportAddRecordsByFieldName) {
   MakeStock();
   // A table with some of the fields, another order, and a production index to keep current.
-  TDbfSpec spec;
-  spec.Version = 0x03;
-  spec.LanguageDriver = 0x65;
-  spec.Fields = {{"QTY", 'N', 5, 0, 0}, {"NAME", 'C', 12, 0, 0}};
-  spec.Records = {"     1Old"};
-  test::WriteDbf(FDir.File("DEST.DBF"), spec);
+  TDbfLayout layout;
+  layout.Version = 0x03;
+  layout.LanguageDriver = 0x65;
+  layout.Fields = {{"QTY", 'N', 5, 0, 0}, {"NAME", 'C', 12, 0, 0}};
+  layout.Records = {"     1Old"};
+  test::WriteDbf(FDir.File("DEST.DBF"), layout);
   ASSERT_EQ(Run("index create DEST.DBF --tag NAME --key NAME").Status, 0);
 
   TResult r = Run("export STOCK.DBF DEST.DBF --append");

@@ -18,12 +18,12 @@ struct TResult {
 class CliExpressionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::TDbfSpec spec;
-    spec.Version = 0x30;
-    spec.LanguageDriver = 0x65;  // code page 866
-    spec.Fields = {{"NAME", 'C', 10},     {"BORN", 'D', 8}, {"OK", 'L', 1},
-                   {"AMOUNT", 'N', 8, 2}, {"CNT", 'I', 4},  {"STAMP", 'T', 8}};
-    spec.Records = {
+    test::TDbfLayout layout;
+    layout.Version = 0x30;
+    layout.LanguageDriver = 0x65;  // code page 866
+    layout.Fields = {{"NAME", 'C', 10},     {"BORN", 'D', 8}, {"OK", 'L', 1},
+                     {"AMOUNT", 'N', 8, 2}, {"CNT", 'I', 4},  {"STAMP", 'T', 8}};
+    layout.Records = {
         std::string(" Smith     19700131T   12.50") + test::LE32Bytes(42) +
             test::LE32Bytes(2451545) + test::LE32Bytes(43200000),
         std::string(" \x8F\xE0\xA8\xA2\xA5\xE2    20240229F   -3.00") + test::LE32Bytes(-7) +
@@ -32,7 +32,7 @@ class CliExpressionTest : public ::testing::Test {
             test::LE32Bytes(0),
     };
     FTable = FDir.File("people.dbf");
-    test::WriteDbf(FTable, spec);
+    test::WriteDbf(FTable, layout);
   }
 
   // args are shell-quoted by the caller.

@@ -13,7 +13,7 @@
 namespace orvane {
 namespace {
 
-using test::TDbfSpec;
+using test::TDbfLayout;
 
 struct TResult {
   int Status;
@@ -35,20 +35,20 @@ class CliIndexTest : public ::testing::Test {
 
   // PEOPLE.DBF: NAME C(10), AMOUNT N(8,2), BORN D; five records, the fourth deleted.
   void MakePeople() {
-    TDbfSpec spec;
-    spec.Version = 0x03;
-    spec.LanguageDriver = 0x03;  // code page 1252
-    spec.Fields = {{"NAME", 'C', 10, 0, 0}, {"AMOUNT", 'N', 8, 2, 0}, {"BORN", 'D', 8, 0, 0}};
+    TDbfLayout layout;
+    layout.Version = 0x03;
+    layout.LanguageDriver = 0x03;  // code page 1252
+    layout.Fields = {{"NAME", 'C', 10, 0, 0}, {"AMOUNT", 'N', 8, 2, 0}, {"BORN", 'D', 8, 0, 0}};
     auto record = [](bool deleted, std::string name, std::string amount, const char* born) {
       name.resize(10, ' ');
       amount.insert(0, 8 - amount.size(), ' ');
       return std::string(deleted ? "*" : " ") + name + amount + born;
     };
-    spec.Records = {
+    layout.Records = {
         record(false, "Smith", "12.50", "19700131"), record(false, "adams", "-3.00", "20240229"),
         record(false, "Jones", "100.00", "19991231"), record(true, "Gone", "0.00", "20000101"),
         record(false, "Brown", "7.25", "19650505")};
-    test::WriteDbf(FDir.File("PEOPLE.DBF"), spec);
+    test::WriteDbf(FDir.File("PEOPLE.DBF"), layout);
   }
 
   test::TempDir FDir;

@@ -12,7 +12,7 @@
 namespace orvane {
 namespace {
 
-using test::TDbfSpec;
+using test::TDbfLayout;
 
 struct TResult {
   int Status;
@@ -38,13 +38,13 @@ class CliMaintainTest : public ::testing::Test {
   // PEOPLE.DBF (dBase III, code page 1252): NAME C(10), AGE N(3); five records, the second and
   // fourth deleted; a production CDX with the tag NAME.
   void MakePeople() {
-    TDbfSpec spec;
-    spec.Version = 0x03;
-    spec.LanguageDriver = 0x03;
-    spec.Fields = {{"NAME", 'C', 10, 0, 0}, {"AGE", 'N', 3, 0, 0}};
-    spec.Records = {" Smith      40", "*Gone       11", " Jones      25", "*Lost       12",
-                    " Brown      33"};
-    test::WriteDbf(FDir.File("PEOPLE.DBF"), spec);
+    TDbfLayout layout;
+    layout.Version = 0x03;
+    layout.LanguageDriver = 0x03;
+    layout.Fields = {{"NAME", 'C', 10, 0, 0}, {"AGE", 'N', 3, 0, 0}};
+    layout.Records = {" Smith      40", "*Gone       11", " Jones      25", "*Lost       12",
+                      " Brown      33"};
+    test::WriteDbf(FDir.File("PEOPLE.DBF"), layout);
     ASSERT_EQ(Run("index create PEOPLE.DBF --tag NAME --key NAME").Status, 0);
   }
 
@@ -108,12 +108,12 @@ TEST_F(CliMaintainTest, CodepageShowsAndSetsTheMark) {
 }
 
 TEST_F(CliMaintainTest, ConvertChangesTextAndMark) {
-  TDbfSpec spec;
-  spec.Version = 0x03;
-  spec.LanguageDriver = 0x65;  // 866
-  spec.Fields = {{"NAME", 'C', 8, 0, 0}};
-  spec.Records = {std::string(" \x8F\xE0\xA8\xA2\xA5\xE2  ")};  // "Привет" in 866
-  test::WriteDbf(FDir.File("RU.DBF"), spec);
+  TDbfLayout layout;
+  layout.Version = 0x03;
+  layout.LanguageDriver = 0x65;  // 866
+  layout.Fields = {{"NAME", 'C', 8, 0, 0}};
+  layout.Records = {std::string(" \x8F\xE0\xA8\xA2\xA5\xE2  ")};  // "Привет" in 866
+  test::WriteDbf(FDir.File("RU.DBF"), layout);
   const std::string pages = "--ansi-cp 1251 --oem-cp 866 ";
   TResult r = Run(pages + "convert RU.DBF --to-oem");
   EXPECT_EQ(r.Status, 1);

@@ -11,7 +11,7 @@
 namespace orvane {
 namespace {
 
-using test::TDbfSpec;
+using test::TDbfLayout;
 
 struct Result {
   int status;
@@ -34,18 +34,18 @@ class CliTest : public ::testing::Test {
   }
 
   std::string People() {
-    TDbfSpec spec;
-    spec.Version = 0x03;
-    spec.LanguageDriver = 0x65;  // code page 866
-    spec.Fields = {{"NAME", 'C', 10, 0, 0},
-                   {"BORN", 'D', 8, 0, 0},
-                   {"OK", 'L', 1, 0, 0},
-                   {"AMOUNT", 'N', 8, 2, 0}};
-    spec.Records = {" Smith, J. 19700131T   12.50",
-                    " \x8F\xE0\xA8\xA2\xA5\xE2    20240229F   -3.00",  // "Привет" in 866
-                    "*Gone      00000000F    0.00", " Say \"hi\"          ?        "};
+    TDbfLayout layout;
+    layout.Version = 0x03;
+    layout.LanguageDriver = 0x65;  // code page 866
+    layout.Fields = {{"NAME", 'C', 10, 0, 0},
+                     {"BORN", 'D', 8, 0, 0},
+                     {"OK", 'L', 1, 0, 0},
+                     {"AMOUNT", 'N', 8, 2, 0}};
+    layout.Records = {" Smith, J. 19700131T   12.50",
+                      " \x8F\xE0\xA8\xA2\xA5\xE2    20240229F   -3.00",  // "Привет" in 866
+                      "*Gone      00000000F    0.00", " Say \"hi\"          ?        "};
     std::string path = FDir.File("people.dbf");
-    test::WriteDbf(path, spec);
+    test::WriteDbf(path, layout);
     return path;
   }
 
@@ -173,11 +173,11 @@ TEST_F(CliTest, EngineErrorsExitWithOneOnOneLine) {
 }
 
 TEST_F(CliTest, PasswordComesFromOptionStdinOrFileAndIsNeverShown) {
-  TDbfSpec spec;
-  spec.LanguageDriver = 0x03;
-  spec.Fields = {{"NAME", 'C', 6, 0, 0}};
-  spec.Records = {" Secret"};
-  test::Bytes b = test::BuildDbf(spec);
+  TDbfLayout layout;
+  layout.LanguageDriver = 0x03;
+  layout.Fields = {{"NAME", 'C', 6, 0, 0}};
+  layout.Records = {" Secret"};
+  test::Bytes b = test::BuildDbf(layout);
   b[15] = 1;
   Crypt("pa55", &b[32], &b[32], 32, true);
   Crypt("pa55", &b[65], &b[65], 7, true);

@@ -21,7 +21,7 @@ namespace {
 
 using test::TempDir;
 
-struct TFieldSpec {
+struct TFieldLayout {
   const char* Name;
   char Type;
   int Length;
@@ -31,11 +31,11 @@ struct TFieldSpec {
 class TxbTableEditingTest : public ::testing::Test {
  protected:
   // Builds an empty table of the flavour with the fields (memo file included) and opens it.
-  std::unique_ptr<TxbTable> Build(TCreateDbfType type, const std::vector<TFieldSpec>& fields,
+  std::unique_ptr<TxbTable> Build(TCreateDbfType type, const std::vector<TFieldLayout>& fields,
                                   const std::string& name = "E.DBF") {
     {
       std::unique_ptr<TxbDbfBuild> build = NewDbfBuild(type, FDir.File(name));
-      for (const TFieldSpec& f : fields) build->AddField(f.Name, f.Type, f.Decimals, f.Length);
+      for (const TFieldLayout& f : fields) build->AddField(f.Name, f.Type, f.Decimals, f.Length);
       build->Build();
     }
     return Reopen(name);
@@ -72,7 +72,7 @@ TEST_F(TxbTableEditingTest, EveryTypeIsWrittenAndReadBack) {
     const char* Name;
     const char* IndexFile;
     std::vector<std::pair<std::string, std::string>> Tags;
-    std::vector<TFieldSpec> Fields;
+    std::vector<TFieldLayout> Fields;
   };
   const TFlavour flavours[] = {
       {TCreateDbfType::DbaseIII,

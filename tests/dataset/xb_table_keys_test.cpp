@@ -22,7 +22,7 @@ using test::Bytes;
 using test::ErrorOf;
 using test::ReadFileBytes;
 
-struct TFieldSpec {
+struct TFieldLayout {
   const char* Name;
   char Type;
   int Length;
@@ -32,11 +32,11 @@ class TxbTableKeysTest : public ::testing::Test {
  protected:
   // An empty table with the fields, then one row per entry of rows (values of the C fields in
   // field order), written through the handler.
-  void Build(TCreateDbfType type, const std::string& name, const std::vector<TFieldSpec>& fields,
+  void Build(TCreateDbfType type, const std::string& name, const std::vector<TFieldLayout>& fields,
              const std::vector<std::vector<std::string>>& rows = {}) {
     {
       std::unique_ptr<TxbDbfBuild> build = NewDbfBuild(type, FDir.File(name));
-      for (const TFieldSpec& f : fields) build->AddField(f.Name, f.Type, 0, f.Length);
+      for (const TFieldLayout& f : fields) build->AddField(f.Name, f.Type, 0, f.Length);
       build->Build();
     }
     TxbFox table(FDir.File(name), false, true);

@@ -16,13 +16,13 @@
 namespace orvane {
 namespace {
 
-using test::TDbfSpec;
+using test::TDbfLayout;
 using test::TempDir;
 
 class TxbTableRulesTest : public ::testing::Test {
  protected:
-  std::unique_ptr<TxbTable> Open(const TDbfSpec& spec) {
-    test::WriteDbf(FDir.File("R.DBF"), spec);
+  std::unique_ptr<TxbTable> Open(const TDbfLayout& layout) {
+    test::WriteDbf(FDir.File("R.DBF"), layout);
     auto table = std::make_unique<TxbTable>();
     table->SetDatabaseName(FDir.Path());
     table->SetTableName("R.DBF");
@@ -35,9 +35,9 @@ class TxbTableRulesTest : public ::testing::Test {
 };
 
 TEST_F(TxbTableRulesTest, FailedConstraintsAreCollectedAndNothingIsWritten) {
-  TDbfSpec spec;
-  spec.Fields = {{"QTY", 'N', 5, 0}, {"NAME", 'C', 10, 0}, {"CODE", 'C', 4, 0}};
-  auto table = Open(spec);
+  TDbfLayout layout;
+  layout.Fields = {{"QTY", 'N', 5, 0}, {"NAME", 'C', 10, 0}, {"CODE", 'C', 4, 0}};
+  auto table = Open(layout);
   table->FieldByName("QTY").SetCustomConstraint("Value > 0");
   table->FieldByName("NAME").SetCustomConstraint("Value <> ''");
   table->FieldByName("NAME").SetConstraintErrorMessage("A name is needed");
@@ -60,9 +60,9 @@ TEST_F(TxbTableRulesTest, FailedConstraintsAreCollectedAndNothingIsWritten) {
 }
 
 TEST_F(TxbTableRulesTest, DateConstraintComparesQuotedDbfDates) {
-  TDbfSpec spec;
-  spec.Fields = {{"DUE", 'D', 8, 0}};
-  auto table = Open(spec);
+  TDbfLayout layout;
+  layout.Fields = {{"DUE", 'D', 8, 0}};
+  auto table = Open(layout);
   table->Fields(0).SetCustomConstraint("Value >= Date");
   table->Append();
   table->Fields(0).SetAsDateTime(DateSerialFromDayNumber(DBFDate().Today()) - 1);
@@ -75,9 +75,9 @@ TEST_F(TxbTableRulesTest, DateConstraintComparesQuotedDbfDates) {
 }
 
 TEST_F(TxbTableRulesTest, ConstraintThatDoesNotParseRaisesTheInterpreterText) {
-  TDbfSpec spec;
-  spec.Fields = {{"QTY", 'N', 5, 0}};
-  auto table = Open(spec);
+  TDbfLayout layout;
+  layout.Fields = {{"QTY", 'N', 5, 0}};
+  auto table = Open(layout);
   table->Fields(0).SetCustomConstraint("Value >");
   table->Append();
   const std::string error = test::ErrorOf([&] { table->Post(); });
@@ -86,9 +86,9 @@ TEST_F(TxbTableRulesTest, ConstraintThatDoesNotParseRaisesTheInterpreterText) {
 }
 
 TEST_F(TxbTableRulesTest, ZeroPadFieldPadsDigitsAndRefusesOthers) {
-  TDbfSpec spec;
-  spec.Fields = {{"CODE", 'C', 6, 0}, {"QTY", 'N', 3, 0}};
-  auto table = Open(spec);
+  TDbfLayout layout;
+  layout.Fields = {{"CODE", 'C', 6, 0}, {"QTY", 'N', 3, 0}};
+  auto table = Open(layout);
   table->ZeroPadField = "CODE";
   table->Append();
   table->Fields(0).SetAsString("12");
@@ -107,9 +107,9 @@ TEST_F(TxbTableRulesTest, ZeroPadFieldPadsDigitsAndRefusesOthers) {
 }
 
 TEST_F(TxbTableRulesTest, AutoKeysByFieldLength) {
-  TDbfSpec spec;
-  spec.Fields = {{"K10", 'C', 10, 0}, {"K12", 'C', 12, 0}, {"K32", 'C', 32, 0}, {"N", 'N', 5, 0}};
-  auto table = Open(spec);
+  TDbfLayout layout;
+  layout.Fields = {{"K10", 'C', 10, 0}, {"K12", 'C', 12, 0}, {"K32", 'C', 32, 0}, {"N", 'N', 5, 0}};
+  auto table = Open(layout);
   std::set<std::string> keys12;
   for (const char* name : {"K10", "K12", "K32"}) {
     SCOPED_TRACE(name);
@@ -135,10 +135,10 @@ TEST_F(TxbTableRulesTest, AutoKeysByFieldLength) {
 // The automatic key is made under a lock of the whole table, the auto-increment value under a
 // lock of its descriptor bytes; another program holding those locks stops the new record.
 TEST_F(TxbTableRulesTest, KeyLocksHeldElsewhereStopTheNewRecord) {
-  TDbfSpec spec;
-  spec.Version = 0x30;
-  spec.Fields = {{"K10", 'C', 10, 0}, {"ID", 'I', 4, 0, 0x0C}};
-  auto table = Open(spec);
+  TDbfLayout layout;
+  layout.Version = 0x30;
+  layout.Fields = {{"K10", 'C', 10, 0}, {"ID", 'I', 4, 0, 0x0C}};
+  auto table = Open(layout);
   const std::string path = FDir.File("R.DBF");
   const test::Bytes before = test::ReadFileBytes(path);
   {
@@ -168,10 +168,10 @@ TEST_F(TxbTableRulesTest, KeyLocksHeldElsewhereStopTheNewRecord) {
 }
 
 TEST_F(TxbTableRulesTest, VisualFoxProAutoIncrementTakesNextValueAndStep) {
-  TDbfSpec spec;
-  spec.Version = 0x30;
-  spec.Fields = {{"NAME", 'C', 5, 0}, {"ID", 'I', 4, 0, 0x0C}};
-  test::WriteDbf(FDir.File("R.DBF"), spec);
+  TDbfLayout layout;
+  layout.Version = 0x30;
+  layout.Fields = {{"NAME", 'C', 5, 0}, {"ID", 'I', 4, 0, 0x0C}};
+  test::WriteDbf(FDir.File("R.DBF"), layout);
   test::Bytes bytes = test::ReadFileBytes(FDir.File("R.DBF"));
   const size_t at = 32 + 32 * 1 + 19;
   PutLE32(&bytes[at], 7);

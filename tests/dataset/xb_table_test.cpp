@@ -19,7 +19,7 @@
 namespace orvane {
 namespace {
 
-using test::TDbfSpec;
+using test::TDbfLayout;
 using test::TempDir;
 
 std::string Pad(const std::string& text, size_t width) {
@@ -34,9 +34,9 @@ std::string PadLeft(const std::string& text, size_t width) {
 
 class TxbTableTest : public ::testing::Test {
  protected:
-  // Writes spec as name in the temporary folder and answers an unopened dataset on it.
-  std::unique_ptr<TxbTable> Table(const TDbfSpec& spec, const std::string& name = "T.DBF") {
-    test::WriteDbf(FDir.File(name), spec);
+  // Writes layout as name in the temporary folder and answers an unopened dataset on it.
+  std::unique_ptr<TxbTable> Table(const TDbfLayout& layout, const std::string& name = "T.DBF") {
+    test::WriteDbf(FDir.File(name), layout);
     auto table = std::make_unique<TxbTable>();
     table->SetDatabaseName(FDir.Path());
     table->SetTableName(name);
@@ -46,14 +46,14 @@ class TxbTableTest : public ::testing::Test {
   // A dBase III table of count records with one N(5) field ID holding the record number;
   // the records listed in deleted are marked deleted.
   std::unique_ptr<TxbTable> Numbered(int count, const std::vector<int>& deleted = {}) {
-    TDbfSpec spec;
-    spec.Fields = {{"ID", 'N', 5, 0}};
+    TDbfLayout layout;
+    layout.Fields = {{"ID", 'N', 5, 0}};
     for (int i = 1; i <= count; ++i) {
       bool gone = false;
       for (int d : deleted) gone = gone || d == i;
-      spec.Records.push_back((gone ? "*" : " ") + PadLeft(std::to_string(i), 5));
+      layout.Records.push_back((gone ? "*" : " ") + PadLeft(std::to_string(i), 5));
     }
-    return Table(spec);
+    return Table(layout);
   }
 
   static std::vector<int64_t> Ids(TxbTable& table) {
@@ -68,7 +68,7 @@ class TxbTableTest : public ::testing::Test {
 
 TEST_F(TxbTableTest, MapsFieldTypesByLetterAndWidth) {
   struct TRow {
-    test::TDbfFieldSpec Field;
+    test::TDbfFieldLayout Field;
     bool SQLResult;
     TFieldType Expected;
     int Size;
@@ -89,9 +89,9 @@ TEST_F(TxbTableTest, MapsFieldTypesByLetterAndWidth) {
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Field.Name + (row.SQLResult ? " sql" : ""));
-    TDbfSpec spec;
-    spec.Fields = {row.Field};
-    auto table = Table(spec);
+    TDbfLayout layout;
+    layout.Fields = {row.Field};
+    auto table = Table(layout);
     table->SetSQLResult(row.SQLResult);
     table->Open();
     ASSERT_EQ(table->FieldCount(), 1);
@@ -102,12 +102,12 @@ TEST_F(TxbTableTest, MapsFieldTypesByLetterAndWidth) {
 }
 
 TEST_F(TxbTableTest, MapsVisualFoxProTypesAndSkipsSystemColumns) {
-  TDbfSpec spec;
-  spec.Version = 0x30;
-  spec.Fields = {
+  TDbfLayout layout;
+  layout.Version = 0x30;
+  layout.Fields = {
       {"I", 'I', 4, 0}, {"Y", 'Y', 8, 4}, {"T", 'T', 8, 0}, {"B", 'B', 8, 2},
       {"G", 'G', 4, 0}, {"M", 'M', 4, 0}, {"L", 'L', 1, 0}, {"_NULLFLAGS", '0', 1, 0, 0x05}};
-  auto table = Table(spec);
+  auto table = Table(layout);
   table->SilentIndexErrors = true;  // no memo file
   table->Open();
   const TFieldType expected[] = {
@@ -118,10 +118,10 @@ TEST_F(TxbTableTest, MapsVisualFoxProTypesAndSkipsSystemColumns) {
 }
 
 TEST_F(TxbTableTest, LongCharacterFieldTakesTheDecimalsByteAsHighLengthByte) {
-  TDbfSpec spec;
-  spec.Fields = {{"TEXT", 'C', 300, 0}};  // length byte 44, decimals byte 1
-  spec.Records = {" " + Pad("long", 300)};
-  auto table = Table(spec);
+  TDbfLayout layout;
+  layout.Fields = {{"TEXT", 'C', 300, 0}};  // length byte 44, decimals byte 1
+  layout.Records = {" " + Pad("long", 300)};
+  auto table = Table(layout);
   table->Open();
   EXPECT_EQ(table->Fields(0).Size(), 300);
   EXPECT_EQ(table->FieldLengthByName("TEXT"), 44);
@@ -130,20 +130,20 @@ TEST_F(TxbTableTest, LongCharacterFieldTakesTheDecimalsByteAsHighLengthByte) {
 }
 
 TEST_F(TxbTableTest, RefusesVarcharFieldNamingIt) {
-  TDbfSpec spec;
-  spec.Version = 0x30;
-  spec.Fields = {{"ID", 'I', 4, 0}, {"NOTE", 'V', 10, 0}};
-  auto table = Table(spec);
+  TDbfLayout layout;
+  layout.Version = 0x30;
+  layout.Fields = {{"ID", 'I', 4, 0}, {"NOTE", 'V', 10, 0}};
+  auto table = Table(layout);
   EXPECT_EQ(test::ErrorOf([&] { table->Open(); }), "Field type NOTE is not supported");
   EXPECT_FALSE(table->Active());
 }
 
 TEST_F(TxbTableTest, DateAndNumberNullness) {
-  TDbfSpec spec;
-  spec.Fields = {{"D", 'D', 8, 0}, {"AMOUNT", 'N', 6, 2}, {"QTY", 'N', 3, 0}};
-  spec.Records = {" 20240115  1.50  7", " 00000000  0.00   ", "           .    0",
-                  " 20230230 -0.00  0"};
-  auto table = Table(spec);
+  TDbfLayout layout;
+  layout.Fields = {{"D", 'D', 8, 0}, {"AMOUNT", 'N', 6, 2}, {"QTY", 'N', 3, 0}};
+  layout.Records = {" 20240115  1.50  7", " 00000000  0.00   ", "           .    0",
+                    " 20230230 -0.00  0"};
+  auto table = Table(layout);
   table->Open();
   TField& date = table->FieldByName("D");
   TField& amount = table->FieldByName("AMOUNT");
@@ -167,14 +167,14 @@ TEST_F(TxbTableTest, DateAndNumberNullness) {
 }
 
 TEST_F(TxbTableTest, MemoAndDateTimeNullness) {
-  TDbfSpec spec;
-  spec.Version = 0x30;
-  spec.Fields = {{"M", 'M', 4, 0}, {"T", 'T', 8, 0}};
+  TDbfLayout layout;
+  layout.Version = 0x30;
+  layout.Fields = {{"M", 'M', 4, 0}, {"T", 'T', 8, 0}};
   // block 0 and an empty date-time; block 3 and 2024-01-15 12:00
-  spec.Records = {
+  layout.Records = {
       " " + test::LE32Bytes(0) + std::string(8, ' '),
       " " + test::LE32Bytes(3) + test::LE32Bytes(2460325) + test::LE32Bytes(12 * 3600 * 1000)};
-  auto table = Table(spec);
+  auto table = Table(layout);
   table->SilentIndexErrors = true;
   table->Open();
   EXPECT_TRUE(table->FieldByName("M").IsNull());
@@ -186,10 +186,10 @@ TEST_F(TxbTableTest, MemoAndDateTimeNullness) {
 }
 
 TEST_F(TxbTableTest, MissingMemoFailsUnlessSilent) {
-  TDbfSpec spec;
-  spec.Version = 0x83;
-  spec.Fields = {{"NOTE", 'M', 10, 0}};
-  auto table = Table(spec, "MEMO.DBF");
+  TDbfLayout layout;
+  layout.Version = 0x83;
+  layout.Fields = {{"NOTE", 'M', 10, 0}};
+  auto table = Table(layout, "MEMO.DBF");
   const std::string error = test::ErrorOf([&] { table->Open(); });
   EXPECT_EQ(error.rfind("Memo ", 0), 0u) << error;
   EXPECT_NE(error.find("MEMO.DBT not found"), std::string::npos) << error;
@@ -314,12 +314,12 @@ TEST_F(TxbTableTest, TableTypeNameByVersionByte) {
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Expected);
-    TDbfSpec spec;
-    spec.Version = row.Version;
-    spec.TableFlags = row.Flags;
-    if (row.Flags != 0) spec.Backlink = "..\\DATA.DBC";
-    spec.Fields = {{"NAME", 'C', 10, 0}};
-    auto table = Table(spec);
+    TDbfLayout layout;
+    layout.Version = row.Version;
+    layout.TableFlags = row.Flags;
+    if (row.Flags != 0) layout.Backlink = "..\\DATA.DBC";
+    layout.Fields = {{"NAME", 'C', 10, 0}};
+    auto table = Table(layout);
     table->SilentIndexErrors = true;
     table->Open();
     EXPECT_EQ(table->TableTypeName(), row.Expected);
@@ -328,10 +328,10 @@ TEST_F(TxbTableTest, TableTypeNameByVersionByte) {
 }
 
 TEST_F(TxbTableTest, ClosedTableAnswersFromTheFile) {
-  TDbfSpec spec;
-  spec.Version = 0x30;
-  spec.Fields = {{"NAME", 'C', 10, 0}};
-  auto table = Table(spec);
+  TDbfLayout layout;
+  layout.Version = 0x30;
+  layout.Fields = {{"NAME", 'C', 10, 0}};
+  auto table = Table(layout);
   EXPECT_EQ(table->TableVersion(), 0x30);
   EXPECT_EQ(table->TableTypeName(), "VFP");
   EXPECT_TRUE(table->IsVisualFoxPro());
@@ -356,11 +356,11 @@ TEST_F(TxbTableTest, DecodesTableTextToUtf8) {
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.CodePage);
-    TDbfSpec spec;
-    spec.LanguageDriver = row.Driver;
-    spec.Fields = {{"NAME", 'C', 10, 0}};
-    spec.Records = {" " + Pad(row.Bytes, 10)};
-    auto table = Table(spec);
+    TDbfLayout layout;
+    layout.LanguageDriver = row.Driver;
+    layout.Fields = {{"NAME", 'C', 10, 0}};
+    layout.Records = {" " + Pad(row.Bytes, 10)};
+    auto table = Table(layout);
     table->Open();
     EXPECT_EQ(table->CodePageInUse(), row.CodePage);
     EXPECT_EQ(table->Fields(0).AsString(), row.Utf8);
@@ -370,10 +370,10 @@ TEST_F(TxbTableTest, DecodesTableTextToUtf8) {
 }
 
 TEST_F(TxbTableTest, DisplayFormatsFollowWidthAndDecimals) {
-  TDbfSpec spec;
-  spec.Fields = {{"AMOUNT", 'N', 8, 2}, {"QTY", 'N', 5, 0}, {"D", 'D', 8, 0}};
-  spec.Records = {"    12.5   42 20240115"};
-  auto table = Table(spec);
+  TDbfLayout layout;
+  layout.Fields = {{"AMOUNT", 'N', 8, 2}, {"QTY", 'N', 5, 0}, {"D", 'D', 8, 0}};
+  layout.Records = {"    12.5   42 20240115"};
+  auto table = Table(layout);
   table->Open();
   auto& amount = dynamic_cast<TNumericField&>(table->Fields(0));
   EXPECT_EQ(amount.DisplayFormat(), "####0.00");
@@ -385,10 +385,10 @@ TEST_F(TxbTableTest, DisplayFormatsFollowWidthAndDecimals) {
 }
 
 TEST_F(TxbTableTest, TableInformation) {
-  TDbfSpec spec;
-  spec.Version = 0x30;
-  spec.Fields = {{"NAME", 'C', 10, 0}, {"OPT", 'C', 5, 0, 0x02}};
-  auto table = Table(spec);
+  TDbfLayout layout;
+  layout.Version = 0x30;
+  layout.Fields = {{"NAME", 'C', 10, 0}, {"OPT", 'C', 5, 0, 0x02}};
+  auto table = Table(layout);
   table->Open();
   EXPECT_EQ(table->FieldTypeByName("NAME"), 'C');
   EXPECT_EQ(table->FieldTypeByName("name"), ' ');
@@ -402,10 +402,10 @@ TEST_F(TxbTableTest, TableInformation) {
 }
 
 TEST_F(TxbTableTest, TranslateConvertsOnlyOemTables) {
-  TDbfSpec spec;
-  spec.LanguageDriver = 0x01;  // 437
-  spec.Fields = {{"NAME", 'C', 10, 0}};
-  auto table = Table(spec);
+  TDbfLayout layout;
+  layout.LanguageDriver = 0x01;  // 437
+  layout.Fields = {{"NAME", 'C', 10, 0}};
+  auto table = Table(layout);
   table->Open();
   std::string dest;
   EXPECT_EQ(table->Translate("M\x81ller", dest, false), 6);
@@ -485,11 +485,11 @@ class TxbTableIndexTest : public ::testing::Test {
  protected:
   // A Visual FoxPro table of names in reverse order with a production CDX tagged NAME.
   void MakeIndexedTable(bool withIndex) {
-    TDbfSpec spec;
-    spec.Version = 0x30;
-    spec.Fields = {{"NAME", 'C', 8, 0}};
-    spec.Records = {" delta   ", " charlie ", " bravo   ", " alpha   "};
-    test::WriteDbf(FDir.File("T.DBF"), spec);
+    TDbfLayout layout;
+    layout.Version = 0x30;
+    layout.Fields = {{"NAME", 'C', 8, 0}};
+    layout.Records = {" delta   ", " charlie ", " bravo   ", " alpha   "};
+    test::WriteDbf(FDir.File("T.DBF"), layout);
     TxbFox handler(FDir.File("T.DBF"), false, true);
     if (withIndex) {
       int collation = 1;
@@ -585,10 +585,10 @@ TEST_F(TxbTableIndexTest, BookmarkListKeepsSelectedRecordsInOrder) {
 }
 
 TEST_F(TxbTableIndexTest, SQLResultTakesPersistentFieldTypes) {
-  TDbfSpec spec;
-  spec.Fields = {{"QTY", 'N', 4, 0}, {"NAME", 'C', 8, 0}};
-  spec.Records = {"    7bravo   "};
-  test::WriteDbf(FDir.File("T.DBF"), spec);
+  TDbfLayout layout;
+  layout.Fields = {{"QTY", 'N', 4, 0}, {"NAME", 'C', 8, 0}};
+  layout.Records = {"    7bravo   "};
+  test::WriteDbf(FDir.File("T.DBF"), layout);
   auto table = Table();
   table->SetSQLResult(true);
   table->AddField(std::make_unique<TIntegerField>("QTY"));

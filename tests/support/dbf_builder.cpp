@@ -26,7 +26,7 @@ void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
   for (size_t i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-void AppendDescriptor(std::vector<uint8_t>& out, const TDbfFieldSpec& f, bool level7) {
+void AppendDescriptor(std::vector<uint8_t>& out, const TDbfFieldLayout& f, bool level7) {
   const size_t size = level7 ? 48 : 32;
   const size_t nameSize = level7 ? 32 : 11;
   std::vector<uint8_t> d(size, 0);
@@ -42,46 +42,46 @@ void AppendDescriptor(std::vector<uint8_t>& out, const TDbfFieldSpec& f, bool le
 
 }  // namespace
 
-int DbfRecordLength(const TDbfSpec& spec) {
+int DbfRecordLength(const TDbfLayout& layout) {
   int length = 1;
-  for (const TDbfFieldSpec& f : spec.Fields) length += f.Length;
+  for (const TDbfFieldLayout& f : layout.Fields) length += f.Length;
   return length;
 }
 
-std::vector<uint8_t> BuildDbf(const TDbfSpec& spec) {
-  const bool level7 = IsLevel7(spec.Version);
+std::vector<uint8_t> BuildDbf(const TDbfLayout& layout) {
+  const bool level7 = IsLevel7(layout.Version);
   std::vector<uint8_t> out(level7 ? 68 : 32, 0);
-  for (const TDbfFieldSpec& f : spec.Fields) AppendDescriptor(out, f, level7);
+  for (const TDbfFieldLayout& f : layout.Fields) AppendDescriptor(out, f, level7);
   out.push_back(0x0D);
-  if (IsVisualFoxPro(spec.Version)) {
-    std::string backlink = spec.Backlink;
+  if (IsVisualFoxPro(layout.Version)) {
+    std::string backlink = layout.Backlink;
     backlink.resize(kBacklinkSize, '\0');
     out.insert(out.end(), backlink.begin(), backlink.end());
   }
   const size_t headerLength = out.size();
-  const size_t recordLength = static_cast<size_t>(DbfRecordLength(spec));
+  const size_t recordLength = static_cast<size_t>(DbfRecordLength(layout));
 
-  out[0] = spec.Version;
+  out[0] = layout.Version;
   out[1] = 24;
   out[2] = 1;
   out[3] = 2;
-  Put32(out, 4, spec.HeaderRecordCount.value_or(static_cast<uint32_t>(spec.Records.size())));
-  Put16(out, 8, spec.HeaderLength.value_or(static_cast<uint16_t>(headerLength)));
-  Put16(out, 10, spec.RecordLength.value_or(static_cast<uint16_t>(recordLength)));
-  out[28] = spec.TableFlags;
-  out[29] = spec.LanguageDriver;
+  Put32(out, 4, layout.HeaderRecordCount.value_or(static_cast<uint32_t>(layout.Records.size())));
+  Put16(out, 8, layout.HeaderLength.value_or(static_cast<uint16_t>(headerLength)));
+  Put16(out, 10, layout.RecordLength.value_or(static_cast<uint16_t>(recordLength)));
+  out[28] = layout.TableFlags;
+  out[29] = layout.LanguageDriver;
 
-  const size_t storedLength = spec.RecordLength.value_or(static_cast<uint16_t>(recordLength));
-  for (std::string record : spec.Records) {
+  const size_t storedLength = layout.RecordLength.value_or(static_cast<uint16_t>(recordLength));
+  for (std::string record : layout.Records) {
     record.resize(storedLength, ' ');
     out.insert(out.end(), record.begin(), record.end());
   }
-  if (spec.EofMarker) out.push_back(0x1A);
+  if (layout.EofMarker) out.push_back(0x1A);
   return out;
 }
 
-void WriteDbf(const std::string& path, const TDbfSpec& spec) {
-  const std::vector<uint8_t> bytes = BuildDbf(spec);
+void WriteDbf(const std::string& path, const TDbfLayout& layout) {
+  const std::vector<uint8_t> bytes = BuildDbf(layout);
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!f) throw std::runtime_error("cannot write " + path);

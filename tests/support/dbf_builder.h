@@ -4,7 +4,7 @@
 //
 // Layout written (integers little-endian):
 //   off  size  meaning
-//     0     1  version byte (TDbfSpec::Version)
+//     0     1  version byte (TDbfLayout::Version)
 //     1     3  last update YY MM DD (fixed: 24 01 02)
 //     4     4  record count (the number of records, unless HeaderRecordCount overrides it)
 //     8     2  header length          10  2  record length (1 + field lengths unless overridden)
@@ -24,7 +24,7 @@
 
 namespace orvane::test {
 
-struct TDbfFieldSpec {
+struct TDbfFieldLayout {
   std::string Name;
   char Type = 'C';
   int Length = 10;  // a C field may be up to 65535 long
@@ -32,9 +32,9 @@ struct TDbfFieldSpec {
   uint8_t Flags = 0;  // Visual FoxPro field flags
 };
 
-struct TDbfSpec {
+struct TDbfLayout {
   uint8_t Version = 0x03;
-  std::vector<TDbfFieldSpec> Fields;
+  std::vector<TDbfFieldLayout> Fields;
   // Each record as raw bytes, starting with its deletion flag (' ' or '*').
   std::vector<std::string> Records;
   uint8_t LanguageDriver = 0;
@@ -49,9 +49,9 @@ struct TDbfSpec {
 };
 
 // 1 + the field lengths.
-int DbfRecordLength(const TDbfSpec& spec);
-std::vector<uint8_t> BuildDbf(const TDbfSpec& spec);
-void WriteDbf(const std::string& path, const TDbfSpec& spec);
+int DbfRecordLength(const TDbfLayout& layout);
+std::vector<uint8_t> BuildDbf(const TDbfLayout& layout);
+void WriteDbf(const std::string& path, const TDbfLayout& layout);
 
 // Little-endian byte strings for the binary field types (I, G, M, T, Y, B), to be pasted into
 // a record.

@@ -115,11 +115,11 @@ void TDataTreeTest::MakeFixture() {
   FFolder = FDir->Path() + "/data";
   fs::create_directories(FFolder + "/sub/deeper");
   fs::create_directories(FFolder + "/Archive");
-  test::TDbfSpec spec;
-  spec.Fields = {{"NAME", 'C', 10}, {"AGE", 'N', 3}};
-  spec.Records = {" Ann        42", " Bob        17"};
-  test::WriteDbf(FFolder + "/people.dbf", spec);
-  test::WriteDbf(FFolder + "/sub/people.dbf", spec);
+  test::TDbfLayout layout;
+  layout.Fields = {{"NAME", 'C', 10}, {"AGE", 'N', 3}};
+  layout.Records = {" Ann        42", " Bob        17"};
+  test::WriteDbf(FFolder + "/people.dbf", layout);
+  test::WriteDbf(FFolder + "/sub/people.dbf", layout);
   test::WriteFileText(FFolder + "/list.csv", "a,b\n");
   test::WriteFileText(FFolder + "/readme.txt", "x");
 }

@@ -25,16 +25,16 @@ constexpr int kRecords = 1000;
 // NAME C10 "N0000".."N0999" (written in reverse so that the index order differs from the
 // natural one), QTY N5; every third record deleted when asked.
 void WriteNumbers(const std::string& path, bool deleteEveryThird) {
-  test::TDbfSpec spec;
-  spec.Fields = {{"NAME", 'C', 10}, {"QTY", 'N', 5}};
+  test::TDbfLayout layout;
+  layout.Fields = {{"NAME", 'C', 10}, {"QTY", 'N', 5}};
   char record[32];
   for (int i = 0; i < kRecords; ++i) {
     const bool deleted = deleteEveryThird && i % 3 == 2;
     std::snprintf(record, sizeof record, "%cN%04d     %5d", deleted ? '*' : ' ', kRecords - 1 - i,
                   i);
-    spec.Records.push_back(record);
+    layout.Records.push_back(record);
   }
-  test::WriteDbf(path, spec);
+  test::WriteDbf(path, layout);
 }
 
 // What a plain walk of the dataset reads: the first column of every record in order.

@@ -91,11 +91,11 @@ void TfmOrvaneTest::init() {
   FService = FDir->Path() + "/service/";
   fs::create_directories(FFolder + "/sub");
   fs::create_directories(FService);
-  test::TDbfSpec spec;
-  spec.Version = 0x30;
-  spec.Fields = {{"NAME", 'C', 15}, {"BORN", 'D', 8}};
-  spec.Records = {" Ann Lee        19800131", " Bob Stone      19991224"};
-  test::WriteDbf(FFolder + "/people.dbf", spec);
+  test::TDbfLayout layout;
+  layout.Version = 0x30;
+  layout.Fields = {{"NAME", 'C', 15}, {"BORN", 'D', 8}};
+  layout.Records = {" Ann Lee        19800131", " Bob Stone      19991224"};
+  test::WriteDbf(FFolder + "/people.dbf", layout);
   test::WriteFileText(FFolder + "/notes.csv", "a;b\n");
   FSavedDir = fs::current_path();
   fs::current_path(FFolder);
@@ -411,12 +411,12 @@ void TfmOrvaneTest::OpensATableMovesEditsPostsAndCloses() {
 // An index file that cannot be read: the table opens read-only without it and the error is
 // shown; the table's own commands stay off.
 void TfmOrvaneTest::TableWithAFailingIndexOpensReadOnly() {
-  test::TDbfSpec spec;
-  spec.Version = 0x30;
-  spec.TableFlags = 0x01;  // has a production index
-  spec.Fields = {{"NAME", 'C', 10}};
-  spec.Records = {" Ann", " Bob"};
-  test::WriteDbf(FFolder + "/broken.dbf", spec);
+  test::TDbfLayout layout;
+  layout.Version = 0x30;
+  layout.TableFlags = 0x01;  // has a production index
+  layout.Fields = {{"NAME", 'C', 10}};
+  layout.Records = {" Ann", " Bob"};
+  test::WriteDbf(FFolder + "/broken.dbf", layout);
   test::WriteFileText(FFolder + "/broken.cdx", std::string(1024, 'x'));
   FWindow = Start();
   FWindow->Settings().Write("ReadOnly", "0");

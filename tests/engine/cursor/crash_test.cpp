@@ -59,17 +59,17 @@ class CrashTest : public ::testing::Test {
   static void SetUpTestSuite() {
     FPristine = std::make_unique<test::TempDir>();
     const std::string path = FPristine->File("PEOPLE.DBF");
-    test::TDbfSpec spec;
-    spec.Version = 0xF5;
-    spec.Fields = {{"NAME", 'C', 12}, {"NUM", 'N', 7}, {"NOTE", 'M', 10}};
-    spec.Records.reserve(kRecords);
+    test::TDbfLayout layout;
+    layout.Version = 0xF5;
+    layout.Fields = {{"NAME", 'C', 12}, {"NUM", 'N', 7}, {"NOTE", 'M', 10}};
+    layout.Records.reserve(kRecords);
     char buffer[64];
     for (int r = 1; r <= kRecords; ++r) {
       std::snprintf(buffer, sizeof buffer, "%c%-12s%7d%10s", Deleted(r) ? '*' : ' ',
                     NameOf(r).c_str(), r, "");
-      spec.Records.emplace_back(buffer);
+      layout.Records.emplace_back(buffer);
     }
-    test::WriteDbf(path, spec);
+    test::WriteDbf(path, layout);
     test::Bytes memo(512, 0);
     PutBE32(memo.data(), 8);
     PutBE16(memo.data() + 6, 64);

@@ -31,20 +31,20 @@ using T = TxbExpType;
 //   QTY N5 3 / 0, BORN D 1970-02-15 / none, ACTIVE L T / F, NOTE C8 "memo" / "",
 //   CNT I 42 / -5, STAMP T 2000-01-01 12:00 / none, PRICE Y 12.3456 / 0, RATE B 2.5 / 0,
 //   GEN G 7 / 0 (a type without a value rule: Other).
-test::TDbfSpec FixtureSpec() {
-  test::TDbfSpec spec;
-  spec.Version = 0x30;
-  spec.Fields = {{"NAME", 'C', 10}, {"CITY", 'C', 12},  {"AMOUNT", 'N', 10, 2}, {"QTY", 'N', 5},
-                 {"BORN", 'D', 8},  {"ACTIVE", 'L', 1}, {"NOTE", 'C', 8},       {"CNT", 'I', 4},
-                 {"STAMP", 'T', 8}, {"PRICE", 'Y', 8},  {"RATE", 'B', 8},       {"GEN", 'G', 4}};
-  spec.Records = {
+test::TDbfLayout FixtureLayout() {
+  test::TDbfLayout layout;
+  layout.Version = 0x30;
+  layout.Fields = {{"NAME", 'C', 10}, {"CITY", 'C', 12},  {"AMOUNT", 'N', 10, 2}, {"QTY", 'N', 5},
+                   {"BORN", 'D', 8},  {"ACTIVE", 'L', 1}, {"NOTE", 'C', 8},       {"CNT", 'I', 4},
+                   {"STAMP", 'T', 8}, {"PRICE", 'Y', 8},  {"RATE", 'B', 8},       {"GEN", 'G', 4}};
+  layout.Records = {
       std::string(" Smith     Berlin          150.50    319700215Tmemo    ") + LE32Bytes(42) +
           LE32Bytes(2451545) + LE32Bytes(43200000) + LE64Bytes(123456) + DoubleBytes(2.5) +
           LE32Bytes(7),
       std::string("*jones     Paris            99.99    0        F        ") + LE32Bytes(-5) +
           LE32Bytes(0) + LE32Bytes(0) + LE64Bytes(0) + DoubleBytes(0) + LE32Bytes(0),
   };
-  return spec;
+  return layout;
 }
 
 struct TRow {
@@ -62,7 +62,7 @@ class ExpressionTest : public ::testing::Test {
     EngineLocale() = TxbLocale{};
     SetAnsiCodePage(1252);
     SetOemCodePage(437);
-    test::WriteDbf(FDir.File("people.dbf"), FixtureSpec());
+    test::WriteDbf(FDir.File("people.dbf"), FixtureLayout());
     FTable = std::make_unique<TxbFoxFile>(FDir.File("people.dbf"), true, false);
     FTable->GoTo(1);
     FScope = RegisterTableNames(*FTable);
@@ -543,8 +543,8 @@ TEST_F(ExpressionTest, FieldsFollowTheCurrentRecord) {
 
 // Number and date fields are read in place for speed; the values must equal the table's own.
 TEST_F(ExpressionTest, FieldReadsAgreeWithTheTable) {
-  test::TDbfSpec spec;
-  spec.Fields = {{"N", 'N', 16, 3}, {"D", 'D', 8}};
+  test::TDbfLayout layout;
+  layout.Fields = {{"N", 'N', 16, 3}, {"D", 'D', 8}};
   const char* numbers[] = {"          -0.500", "       12345.678", "              +5",
                            "              .5", "              5.", "           1.2.3",
                            "             abc", "  12\0          ", "999999999999999 ",
@@ -553,8 +553,8 @@ TEST_F(ExpressionTest, FieldReadsAgreeWithTheTable) {
   const char* dates[] = {"20240229", "20230229", "00000000", "        ",
                          "2024022 ", "15.02.24", "99999999", "00010101"};
   for (size_t i = 0; i < std::size(numbers); ++i)
-    spec.Records.push_back(std::string(" ") + std::string(numbers[i], 16) + dates[i % 8]);
-  test::WriteDbf(FDir.File("numbers.dbf"), spec);
+    layout.Records.push_back(std::string(" ") + std::string(numbers[i], 16) + dates[i % 8]);
+  test::WriteDbf(FDir.File("numbers.dbf"), layout);
   TxbFoxFile table(FDir.File("numbers.dbf"), true, false);
   auto scope = RegisterTableNames(table);
   TxbExpHandler number(scope.get(), false, false, "N");
@@ -573,11 +573,11 @@ TEST_F(ExpressionTest, FieldReadsAgreeWithTheTable) {
 }
 
 TEST_F(ExpressionTest, MemoFieldsReadTheMemoText) {
-  test::TDbfSpec spec;
-  spec.Version = 0x83;
-  spec.Fields = {{"ID", 'N', 3}, {"NOTES", 'M', 10}};
-  spec.Records = {"   1          ", "   2          "};
-  test::WriteDbf(FDir.File("memo.dbf"), spec);
+  test::TDbfLayout layout;
+  layout.Version = 0x83;
+  layout.Fields = {{"ID", 'N', 3}, {"NOTES", 'M', 10}};
+  layout.Records = {"   1          ", "   2          "};
+  test::WriteDbf(FDir.File("memo.dbf"), layout);
   test::Bytes dbt(513, 0);  // an empty dBase III memo file: next free block 1
   dbt[0] = 1;
   dbt[512] = 0x1A;

@@ -21,7 +21,7 @@ namespace {
 
 using test::Bytes;
 using test::Record;
-using test::TDbfSpec;
+using test::TDbfLayout;
 using test::TempDir;
 
 constexpr uint32_t kTagHeader = 1536;  // the first tag's header in a new file
@@ -29,14 +29,14 @@ constexpr uint32_t kTagHeader = 1536;  // the first tag's header in a new file
 class TDamageFixture {
  public:
   TDamageFixture() {
-    TDbfSpec spec;
-    spec.Fields = {{"NAME", 'C', 12, 0}};
+    TDbfLayout layout;
+    layout.Fields = {{"NAME", 'C', 12, 0}};
     for (int i = 0; i < 300; ++i) {
       char name[16];
       std::snprintf(name, sizeof name, "N%05d", (i * 37) % 1000);
-      spec.Records.push_back(Record(spec, {name}));
+      layout.Records.push_back(Record(layout, {name}));
     }
-    test::WriteDbf(Dir.File("D.DBF"), spec);
+    test::WriteDbf(Dir.File("D.DBF"), layout);
     {
       TxbFoxFile table(Dir.File("D.DBF"), false, true);
       TxbCDXFile cdx(&table, TxbIndexKind::CDX, TxbCollation::Machine, true, false, true,

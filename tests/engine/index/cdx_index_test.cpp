@@ -27,7 +27,7 @@ using test::PerlTagOrder;
 using test::ReadTag;
 using test::Record;
 using test::RecordOrder;
-using test::TDbfSpec;
+using test::TDbfLayout;
 using test::TempDir;
 
 struct TRow {
@@ -37,12 +37,12 @@ struct TRow {
   bool Flag;
 };
 
-TDbfSpec PeopleSpec() {
-  TDbfSpec spec;
-  spec.Version = 0x03;
-  spec.Fields = {
+TDbfLayout PeopleLayout() {
+  TDbfLayout layout;
+  layout.Version = 0x03;
+  layout.Fields = {
       {"NAME", 'C', 12, 0}, {"AMOUNT", 'N', 10, 2}, {"BORN", 'D', 8, 0}, {"FLAG", 'L', 1, 0}};
-  return spec;
+  return layout;
 }
 
 std::vector<TRow> MakeRows(int count, unsigned seed) {
@@ -78,14 +78,14 @@ std::vector<TRow> MakeRows(int count, unsigned seed) {
 }
 
 std::string WriteTable(const std::string& path, const std::vector<TRow>& rows) {
-  TDbfSpec spec = PeopleSpec();
+  TDbfLayout layout = PeopleLayout();
   char amount[32];
   for (const TRow& row : rows) {
     std::snprintf(amount, sizeof amount, "%.2f", row.Amount);
-    spec.Records.push_back(
-        Record(spec, {row.Name, amount, DBFDate().ToDbfText(row.Day), row.Flag ? "T" : "F"}));
+    layout.Records.push_back(
+        Record(layout, {row.Name, amount, DBFDate().ToDbfText(row.Day), row.Flag ? "T" : "F"}));
   }
-  test::WriteDbf(path, spec);
+  test::WriteDbf(path, layout);
   return path;
 }
 

@@ -19,14 +19,14 @@ namespace orvane {
 namespace {
 
 using test::Record;
-using test::TDbfSpec;
+using test::TDbfLayout;
 using test::TempDir;
 
 std::string MakeTable(const TempDir& dir) {
-  TDbfSpec spec;
-  spec.Fields = {{"NAME", 'C', 8, 0}};
-  for (const char* name : {"B", "A", "C"}) spec.Records.push_back(Record(spec, {name}));
-  test::WriteDbf(dir.File("L.DBF"), spec);
+  TDbfLayout layout;
+  layout.Fields = {{"NAME", 'C', 8, 0}};
+  for (const char* name : {"B", "A", "C"}) layout.Records.push_back(Record(layout, {name}));
+  test::WriteDbf(dir.File("L.DBF"), layout);
   TxbFoxFile table(dir.File("L.DBF"), false, true);
   TxbCDXFile cdx(&table, TxbIndexKind::CDX, TxbCollation::Machine, true, false, true,
                  dir.File("L.CDX"));

@@ -23,7 +23,7 @@ namespace orvane {
 namespace {
 
 using test::Record;
-using test::TDbfSpec;
+using test::TDbfLayout;
 using test::TempDir;
 
 struct TRow {
@@ -55,16 +55,16 @@ std::vector<TRow> MakeRows(int count, unsigned seed) {
 }
 
 void WriteTable(const std::string& path, const std::vector<TRow>& rows) {
-  TDbfSpec spec;
-  spec.Fields = {
+  TDbfLayout layout;
+  layout.Fields = {
       {"NAME", 'C', 12, 0}, {"AMOUNT", 'N', 10, 2}, {"BORN", 'D', 8, 0}, {"FLAG", 'L', 1, 0}};
   char amount[32];
   for (const TRow& row : rows) {
     std::snprintf(amount, sizeof amount, "%.2f", row.Amount);
-    spec.Records.push_back(
-        Record(spec, {row.Name, amount, DBFDate().ToDbfText(row.Day), row.Flag ? "T" : "F"}));
+    layout.Records.push_back(
+        Record(layout, {row.Name, amount, DBFDate().ToDbfText(row.Day), row.Flag ? "T" : "F"}));
   }
-  test::WriteDbf(path, spec);
+  test::WriteDbf(path, layout);
 }
 
 std::string TrimRight(std::string s) {

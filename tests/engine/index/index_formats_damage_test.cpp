@@ -22,7 +22,7 @@ namespace {
 
 using test::Bytes;
 using test::Record;
-using test::TDbfSpec;
+using test::TDbfLayout;
 using test::TempDir;
 
 std::vector<uint8_t> LE32(uint32_t v) {
@@ -41,14 +41,14 @@ std::vector<uint8_t> LE16(uint16_t v) {
 class TDamageFixture {
  public:
   explicit TDamageFixture(TxbIndexKind kind) : Kind(kind) {
-    TDbfSpec spec;
-    spec.Fields = {{"NAME", 'C', 12, 0}};
+    TDbfLayout layout;
+    layout.Fields = {{"NAME", 'C', 12, 0}};
     for (int i = 0; i < 300; ++i) {
       char name[16];
       std::snprintf(name, sizeof name, "N%05d", (i * 37) % 1000);
-      spec.Records.push_back(Record(spec, {name}));
+      layout.Records.push_back(Record(layout, {name}));
     }
-    test::WriteDbf(Dir.File("D.DBF"), spec);
+    test::WriteDbf(Dir.File("D.DBF"), layout);
     Path = Dir.File(std::string("D") + (kind == TxbIndexKind::NTX   ? ".NTX"
                                         : kind == TxbIndexKind::NDX ? ".NDX"
                                                                     : ".MDX"));

@@ -27,7 +27,7 @@
 namespace orvane {
 namespace {
 
-using test::TDbfSpec;
+using test::TDbfLayout;
 using test::TempDir;
 using test::TIndexedTable;
 
@@ -95,9 +95,9 @@ const char* Extension(TxbIndexKind kind) {
 class TFormatRun {
  public:
   explicit TFormatRun(TxbIndexKind kind, unsigned seed = 1) : FKind(kind), FRandom(seed) {
-    TDbfSpec spec;
-    spec.Fields = {{"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 10, 2}};
-    test::WriteDbf(FDir.File("M.DBF"), spec);
+    TDbfLayout layout;
+    layout.Fields = {{"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 10, 2}};
+    test::WriteDbf(FDir.File("M.DBF"), layout);
     FTable = std::make_unique<TIndexedTable>(FDir.File("M.DBF"), false, true);
     for (const TTagModel& m : FModels) {
       // NTX and NDX hold one tag per file, named after the file; MDX holds them all.

@@ -22,7 +22,7 @@
 namespace orvane {
 namespace {
 
-using test::TDbfSpec;
+using test::TDbfLayout;
 using test::TempDir;
 using test::TIndexedTable;
 
@@ -96,9 +96,9 @@ std::string RandomName(std::mt19937& random) {
 class TMaintenanceRun {
  public:
   explicit TMaintenanceRun(unsigned seed) : FRandom(seed) {
-    TDbfSpec spec;
-    spec.Fields = {{"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 10, 2}};
-    test::WriteDbf(FDir.File("M.DBF"), spec);
+    TDbfLayout layout;
+    layout.Fields = {{"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 10, 2}};
+    test::WriteDbf(FDir.File("M.DBF"), layout);
     FTable = std::make_unique<TIndexedTable>(FDir.File("M.DBF"), false, true);
     FCdx = std::make_unique<TxbCDXFile>(FTable.get(), TxbIndexKind::CDX, TxbCollation::Machine,
                                         true, false, true, FDir.File("M.CDX"));

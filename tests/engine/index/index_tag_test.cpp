@@ -19,23 +19,23 @@ namespace {
 
 using test::Record;
 using test::RecordOrder;
-using test::TDbfSpec;
+using test::TDbfLayout;
 using test::TempDir;
 using test::TIndexedTable;
 
-TDbfSpec NameSpec(const std::vector<std::string>& names) {
-  TDbfSpec spec;
-  spec.Fields = {{"NAME", 'C', 20, 0}, {"QTY", 'N', 6, 0}};
+TDbfLayout NameLayout(const std::vector<std::string>& names) {
+  TDbfLayout layout;
+  layout.Fields = {{"NAME", 'C', 20, 0}, {"QTY", 'N', 6, 0}};
   int qty = 0;
   for (const std::string& name : names)
-    spec.Records.push_back(Record(spec, {name, std::to_string(++qty)}));
-  return spec;
+    layout.Records.push_back(Record(layout, {name, std::to_string(++qty)}));
+  return layout;
 }
 
 // A table with a CDX holding NAME (the key NAME) and attached for maintenance.
 struct TFixture {
   explicit TFixture(const std::vector<std::string>& names) {
-    test::WriteDbf(Dir.File("T.DBF"), NameSpec(names));
+    test::WriteDbf(Dir.File("T.DBF"), NameLayout(names));
     Table = std::make_unique<TIndexedTable>(Dir.File("T.DBF"), false, true);
     Cdx = std::make_unique<TxbCDXFile>(Table.get(), TxbIndexKind::CDX, TxbCollation::Machine, true,
                                        false, true, Dir.File("T.CDX"));

@@ -59,10 +59,10 @@ std::vector<int32_t> PerlTagOrder(const std::string& indexPath, const std::strin
   return order;
 }
 
-std::string Record(const TDbfSpec& spec, const std::vector<std::string>& values, bool deleted) {
+std::string Record(const TDbfLayout& layout, const std::vector<std::string>& values, bool deleted) {
   std::string record(deleted ? "*" : " ");
-  for (size_t i = 0; i < spec.Fields.size(); ++i) {
-    const TDbfFieldSpec& field = spec.Fields[i];
+  for (size_t i = 0; i < layout.Fields.size(); ++i) {
+    const TDbfFieldLayout& field = layout.Fields[i];
     std::string value = i < values.size() ? values[i] : std::string();
     if (value.size() > static_cast<size_t>(field.Length))
       value.resize(static_cast<size_t>(field.Length));

@@ -45,9 +45,9 @@ std::string KeyString(const TxbVariant& key);
 std::vector<int32_t> PerlTagOrder(const std::string& indexPath, const std::string& tag,
                                   char keyType, bool* available, std::string* error);
 
-// A record for TDbfSpec from field texts, each padded or cut to its field's length (numbers
+// A record for TDbfLayout from field texts, each padded or cut to its field's length (numbers
 // right-aligned).
-std::string Record(const TDbfSpec& spec, const std::vector<std::string>& values,
+std::string Record(const TDbfLayout& layout, const std::vector<std::string>& values,
                    bool deleted = false);
 
 }  // namespace orvane::test

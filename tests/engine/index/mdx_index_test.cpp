@@ -22,21 +22,21 @@ namespace {
 
 using test::Bytes;
 using test::Record;
-using test::TDbfSpec;
+using test::TDbfLayout;
 using test::TempDir;
 
 // NAME C(10), AMOUNT N(9,2), BORN D; records 4, 8 ... have no date.
 void WriteTable(const std::string& path, int count) {
-  TDbfSpec spec;
-  spec.Fields = {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 9, 2}, {"BORN", 'D', 8, 0}};
+  TDbfLayout layout;
+  layout.Fields = {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 9, 2}, {"BORN", 'D', 8, 0}};
   for (int i = 1; i <= count; ++i) {
     char amount[16];
     std::snprintf(amount, sizeof amount, "%.2f", (i % 9 - 4) * 12.5);
-    spec.Records.push_back(
-        Record(spec, {"M" + std::to_string(i % 11), amount,
-                      i % 4 == 0 ? "" : DBFDate().ToDbfText(EncodeDayNumber(1999, 6, 1) + i)}));
+    layout.Records.push_back(
+        Record(layout, {"M" + std::to_string(i % 11), amount,
+                        i % 4 == 0 ? "" : DBFDate().ToDbfText(EncodeDayNumber(1999, 6, 1) + i)}));
   }
-  test::WriteDbf(path, spec);
+  test::WriteDbf(path, layout);
 }
 
 std::string SlotName(const Bytes& h, int slot) {

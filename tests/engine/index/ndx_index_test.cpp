@@ -18,22 +18,22 @@ namespace orvane {
 namespace {
 
 using test::Record;
-using test::TDbfSpec;
+using test::TDbfLayout;
 using test::TempDir;
 
 // NAME C(10), CODE C(9), AMOUNT N(8,2), BORN D; records 3, 6, 9 ... have no date.
 void WriteTable(const std::string& path, int count) {
-  TDbfSpec spec;
-  spec.Fields = {
+  TDbfLayout layout;
+  layout.Fields = {
       {"NAME", 'C', 10, 0}, {"CODE", 'C', 9, 0}, {"AMOUNT", 'N', 8, 2}, {"BORN", 'D', 8, 0}};
   for (int i = 1; i <= count; ++i) {
     char amount[16];
     std::snprintf(amount, sizeof amount, "%.2f", 100.0 - i * 3.5);
-    spec.Records.push_back(
-        Record(spec, {"N" + std::to_string(i % 13), "C" + std::to_string(i), amount,
-                      i % 3 == 0 ? "" : DBFDate().ToDbfText(EncodeDayNumber(2001, 12, 31) - i)}));
+    layout.Records.push_back(
+        Record(layout, {"N" + std::to_string(i % 13), "C" + std::to_string(i), amount,
+                        i % 3 == 0 ? "" : DBFDate().ToDbfText(EncodeDayNumber(2001, 12, 31) - i)}));
   }
-  test::WriteDbf(path, spec);
+  test::WriteDbf(path, layout);
 }
 
 TEST(TxbNDXFileTest, ItemSizeAndCapacityFollowTheKey) {

@@ -18,22 +18,23 @@ namespace orvane {
 namespace {
 
 using test::Record;
-using test::TDbfSpec;
+using test::TDbfLayout;
 using test::TempDir;
 
 // A table of `count` records: NAME C(10) "N<i>", AMOUNT N(6,2), BORN D.
 void WriteTable(const std::string& path, int count) {
-  TDbfSpec spec;
-  spec.Fields = {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 6, 2}, {"BORN", 'D', 8, 0}};
+  TDbfLayout layout;
+  layout.Fields = {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 6, 2}, {"BORN", 'D', 8, 0}};
   for (int i = 1; i <= count; ++i) {
     char name[16];
     char amount[16];
     std::snprintf(name, sizeof name, "N%04d", (i * 37) % 1000);
     std::snprintf(amount, sizeof amount, "%.2f", (i % 7 - 3) * 1.25);
-    spec.Records.push_back(Record(
-        spec, {name, amount, i % 5 == 0 ? "" : DBFDate().ToDbfText(EncodeDayNumber(1990, 1, i))}));
+    layout.Records.push_back(
+        Record(layout,
+               {name, amount, i % 5 == 0 ? "" : DBFDate().ToDbfText(EncodeDayNumber(1990, 1, i))}));
   }
-  test::WriteDbf(path, spec);
+  test::WriteDbf(path, layout);
 }
 
 TEST(TxbNTXFileTest, NumberKeysCompleteTheDigitsOfNegativeValues) {

@@ -20,8 +20,8 @@ namespace {
 
 using test::Bytes;
 using test::RunInChild;
-using test::TDbfFieldSpec;
-using test::TDbfSpec;
+using test::TDbfFieldLayout;
+using test::TDbfLayout;
 
 // The message of the engine error that `action` raises, with its code and location.
 struct RaisedError {
@@ -41,20 +41,20 @@ RaisedError ErrorOf(const std::function<void()>& action) {
   return {};
 }
 
-TDbfSpec NamesTable(uint8_t version = 0x03) {
-  TDbfSpec spec;
-  spec.Version = version;
-  spec.LanguageDriver = 0x03;
-  spec.Fields = {{"NAME", 'C', 8, 0, 0}, {"QTY", 'N', 4, 0, 0}};
-  spec.Records = {" Alice     1", " Bob       2", "*Carol     3"};
-  return spec;
+TDbfLayout NamesTable(uint8_t version = 0x03) {
+  TDbfLayout layout;
+  layout.Version = version;
+  layout.LanguageDriver = 0x03;
+  layout.Fields = {{"NAME", 'C', 8, 0, 0}, {"QTY", 'N', 4, 0, 0}};
+  layout.Records = {" Alice     1", " Bob       2", "*Carol     3"};
+  return layout;
 }
 
 class TxbDbfFileTest : public ::testing::Test {
  protected:
-  std::string Write(const TDbfSpec& spec, const std::string& name = "t.dbf") {
+  std::string Write(const TDbfLayout& layout, const std::string& name = "t.dbf") {
     std::string path = FDir.File(name);
-    test::WriteDbf(path, spec);
+    test::WriteDbf(path, layout);
     return path;
   }
   std::string WriteBytes(const Bytes& bytes, const std::string& name = "t.dbf") {
@@ -81,11 +81,11 @@ TEST_F(TxbDbfFileTest, RecordCountIsMeasuredFromTheFileSize) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    TDbfSpec spec = NamesTable();
-    spec.Records.assign(static_cast<size_t>(row.records), " Name      1");
-    spec.HeaderRecordCount = row.headerCount;
-    spec.EofMarker = false;
-    Bytes bytes = test::BuildDbf(spec);
+    TDbfLayout layout = NamesTable();
+    layout.Records.assign(static_cast<size_t>(row.records), " Name      1");
+    layout.HeaderRecordCount = row.headerCount;
+    layout.EofMarker = false;
+    Bytes bytes = test::BuildDbf(layout);
     bytes.insert(bytes.end(), row.tail.begin(), row.tail.end());
     TxbDbfFile t(WriteBytes(bytes), true, false);
     EXPECT_EQ(t.RecordCount(), row.expected);
@@ -96,22 +96,22 @@ TEST_F(TxbDbfFileTest, RecordCountIsMeasuredFromTheFileSize) {
 TEST_F(TxbDbfFileTest, DescriptorFormsOfEveryFlavour) {
   {
     SCOPED_TRACE("0x32 V field reads as C");
-    TDbfSpec spec;
-    spec.Version = 0x32;
-    spec.LanguageDriver = 0x03;
-    spec.Fields = {{"NOTE", 'V', 10, 0, 0}, {"N", 'I', 4, 0, 0}};
-    TxbFoxFile t(Write(spec), true, false);
+    TDbfLayout layout;
+    layout.Version = 0x32;
+    layout.LanguageDriver = 0x03;
+    layout.Fields = {{"NOTE", 'V', 10, 0, 0}, {"N", 'I', 4, 0, 0}};
+    TxbFoxFile t(Write(layout), true, false);
     EXPECT_EQ(t.FieldDesc(1)->Type, 'C');
     EXPECT_EQ(t.FieldDesc(2)->Offset, 11);
     EXPECT_EQ(TableTypeName(t), "VFP9");
   }
   {
     SCOPED_TRACE("level 7: O becomes B, long names are cut to 10 characters");
-    TDbfSpec spec;
-    spec.Version = 0x04;
-    spec.Fields = {{"AVERYLONGFIELDNAME", 'O', 8, 0, 0}, {"TEXT", 'C', 5, 0, 0}};
-    spec.Records = {std::string(" ") + test::DoubleBytes(2.5) + "hello"};
-    TxbFoxFile t(Write(spec), true, false);
+    TDbfLayout layout;
+    layout.Version = 0x04;
+    layout.Fields = {{"AVERYLONGFIELDNAME", 'O', 8, 0, 0}, {"TEXT", 'C', 5, 0, 0}};
+    layout.Records = {std::string(" ") + test::DoubleBytes(2.5) + "hello"};
+    TxbFoxFile t(Write(layout), true, false);
     ASSERT_EQ(t.FieldCount(), 2);
     EXPECT_EQ(t.FieldDesc(1)->Name, "AVERYLONGF");
     EXPECT_EQ(t.FieldDesc(1)->Type, 'B');
@@ -123,10 +123,10 @@ TEST_F(TxbDbfFileTest, DescriptorFormsOfEveryFlavour) {
   }
   {
     SCOPED_TRACE("C of length 300 is stored as 44 and 1; the next field starts 300 later");
-    TDbfSpec spec = NamesTable(0x30);
-    spec.Fields = {{"LONG", 'C', 300, 0, 0}, {"AFTER", 'C', 2, 0, 0}};
-    spec.Records = {" " + std::string(299, 'x') + "yAB"};
-    std::string path = Write(spec);
+    TDbfLayout layout = NamesTable(0x30);
+    layout.Fields = {{"LONG", 'C', 300, 0, 0}, {"AFTER", 'C', 2, 0, 0}};
+    layout.Records = {" " + std::string(299, 'x') + "yAB"};
+    std::string path = Write(layout);
     Bytes bytes = test::ReadFileBytes(path);
     EXPECT_EQ(bytes[32 + 16], 44);
     EXPECT_EQ(bytes[32 + 17], 1);
@@ -190,7 +190,7 @@ TEST_F(TxbDbfFileTest, GoToFollowsThePositionCodes) {
     EXPECT_EQ(e.location, 1207);
     EXPECT_EQ(e.message, "xBase record request beyond EOF - " + t.FileName());
   }
-  TDbfSpec empty = NamesTable();
+  TDbfLayout empty = NamesTable();
   empty.Records.clear();
   TxbDbfFile none(Write(empty, "empty.dbf"), true, false);
   none.GoTo(kPosFirst);
@@ -199,9 +199,9 @@ TEST_F(TxbDbfFileTest, GoToFollowsThePositionCodes) {
 }
 
 TEST_F(TxbDbfFileTest, AppendWritesTheEndMarkerAndUpdatesTheHeader) {
-  TDbfSpec spec = NamesTable();
-  spec.EofMarker = false;
-  std::string path = Write(spec);
+  TDbfLayout layout = NamesTable();
+  layout.EofMarker = false;
+  std::string path = Write(layout);
   {
     TxbFoxFile t(path, false, true);
     t.BlankRecord();
@@ -237,9 +237,9 @@ TEST_F(TxbDbfFileTest, LanguageDriverByteGivesTheCodePage) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(static_cast<int>(row.driver));
-    TDbfSpec spec = NamesTable(row.version);
-    spec.LanguageDriver = row.driver;
-    TxbDbfFile t(Write(spec), true, false);
+    TDbfLayout layout = NamesTable(row.version);
+    layout.LanguageDriver = row.driver;
+    TxbDbfFile t(Write(layout), true, false);
     EXPECT_EQ(t.CodePage(), row.codePage);
     EXPECT_EQ(t.CodePageInUse(), row.codePage);
     EXPECT_EQ(t.OemText(), row.oem);
@@ -271,11 +271,11 @@ TEST_F(TxbDbfFileTest, CodePageIsDetectedFromTheTextWhenUnmarked) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    TDbfSpec spec;
-    spec.Version = row.version;
-    spec.Fields = {{"NAME", 'C', 10, 0, 0}};
-    spec.Records = {" " + row.text};
-    TxbDbfFile t(Write(spec), true, false);
+    TDbfLayout layout;
+    layout.Version = row.version;
+    layout.Fields = {{"NAME", 'C', 10, 0, 0}};
+    layout.Records = {" " + row.text};
+    TxbDbfFile t(Write(layout), true, false);
     EXPECT_EQ(t.CodePage(), 0);
     EXPECT_EQ(t.CodePageInUse(), row.expected);
   }
@@ -328,18 +328,18 @@ TEST_F(TxbDbfFileTest, DamagedHeadersGiveTheHeaderErrorOrReadSafely) {
 TEST_F(TxbDbfFileTest, OddFieldListsOpen) {
   {
     SCOPED_TRACE("no fields");
-    TDbfSpec spec;
-    spec.Records = {" ", " "};
-    TxbFoxFile t(Write(spec), true, false);
+    TDbfLayout layout;
+    layout.Records = {" ", " "};
+    TxbFoxFile t(Write(layout), true, false);
     EXPECT_EQ(t.FieldCount(), 0);
     EXPECT_EQ(t.RecordCount(), 2);
   }
   {
     SCOPED_TRACE("2000 fields");
-    TDbfSpec spec;
-    for (int i = 0; i < 2000; ++i) spec.Fields.push_back({"F" + std::to_string(i), 'C', 1, 0, 0});
-    spec.Records = {" " + std::string(2000, 'z')};
-    TxbFoxFile t(Write(spec), true, false);
+    TDbfLayout layout;
+    for (int i = 0; i < 2000; ++i) layout.Fields.push_back({"F" + std::to_string(i), 'C', 1, 0, 0});
+    layout.Records = {" " + std::string(2000, 'z')};
+    TxbFoxFile t(Write(layout), true, false);
     ASSERT_EQ(t.FieldCount(), 2000);
     t.GoTo(1);
     EXPECT_EQ(t.GetRaw(2000), "z");
@@ -347,10 +347,10 @@ TEST_F(TxbDbfFileTest, OddFieldListsOpen) {
   }
   {
     SCOPED_TRACE("garbage bytes in names and types");
-    TDbfSpec spec;
-    spec.Fields = {{"\xFF\x01\x80\x7F", '\xEE', 3, 0, 0}, {"OK", 'C', 2, 0, 0}};
-    spec.Records = {" abcde"};
-    TxbFoxFile t(Write(spec), true, false);
+    TDbfLayout layout;
+    layout.Fields = {{"\xFF\x01\x80\x7F", '\xEE', 3, 0, 0}, {"OK", 'C', 2, 0, 0}};
+    layout.Records = {" abcde"};
+    TxbFoxFile t(Write(layout), true, false);
     ASSERT_EQ(t.FieldCount(), 2);
     t.GoTo(1);
     EXPECT_EQ(t.GetRaw(1), "abc");
@@ -533,9 +533,9 @@ TEST_F(TxbDbfFileTest, TableLockDefersTheHeaderWriteToUnlock) {
 }
 
 TEST_F(TxbDbfFileTest, ReadCacheServesScansAndKeepsOwnWritesCurrent) {
-  TDbfSpec spec = NamesTable();
-  for (int i = 0; i < 5000; ++i) spec.Records.push_back(" Row" + std::to_string(i));
-  std::string path = Write(spec);
+  TDbfLayout layout = NamesTable();
+  for (int i = 0; i < 5000; ++i) layout.Records.push_back(" Row" + std::to_string(i));
+  std::string path = Write(layout);
   TxbFoxFile t(path, false, true);
   t.SetReadCache(true);
   ASSERT_TRUE(t.ReadCacheOn());

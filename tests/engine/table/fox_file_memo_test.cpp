@@ -23,7 +23,7 @@ namespace orvane {
 namespace {
 
 using test::Bytes;
-using test::TDbfSpec;
+using test::TDbfLayout;
 
 struct TFlavour {
   uint8_t version;
@@ -63,20 +63,20 @@ class TxbFoxFileMemoTest : public ::testing::Test {
  protected:
   // A table NAME C(8), NOTES M with the given records (raw bytes after the deletion flag) and
   // an empty memo file of the flavour's format.
-  TDbfSpec Spec(const TFlavour& flavour, std::vector<std::string> notes = {}) const {
-    TDbfSpec spec;
-    spec.Version = flavour.version;
-    spec.LanguageDriver = 0x03;
+  TDbfLayout Layout(const TFlavour& flavour, std::vector<std::string> notes = {}) const {
+    TDbfLayout layout;
+    layout.Version = flavour.version;
+    layout.LanguageDriver = 0x03;
     const bool vfp = flavour.version == 0x30;
-    spec.TableFlags = vfp ? 0x02 : 0x00;
-    spec.Fields = {{"NAME", 'C', 8, 0}, {"NOTES", 'M', vfp ? 4 : 10, 0}};
-    for (const std::string& n : notes) spec.Records.push_back(" name    " + n);
-    return spec;
+    layout.TableFlags = vfp ? 0x02 : 0x00;
+    layout.Fields = {{"NAME", 'C', 8, 0}, {"NOTES", 'M', vfp ? 4 : 10, 0}};
+    for (const std::string& n : notes) layout.Records.push_back(" name    " + n);
+    return layout;
   }
 
   std::unique_ptr<TxbFoxFile> Make(const TFlavour& flavour, std::vector<std::string> notes = {},
                                    bool shared = false) {
-    test::WriteDbf(FDir.File("t.dbf"), Spec(flavour, notes));
+    test::WriteDbf(FDir.File("t.dbf"), Layout(flavour, notes));
     test::WriteFileBytes(FDir.File(flavour.memoName), flavour.emptyMemo);
     return Open(shared);
   }
@@ -180,7 +180,7 @@ TEST_F(TxbFoxFileMemoTest, DamagedMemosNameTableAndFieldAndLeaveTheRecordReadabl
 
 TEST_F(TxbFoxFileMemoTest, MissingMemoFileFailsOnlyTheMemoAccess) {
   TFlavour flavour = Flavours()[0];
-  test::WriteDbf(FDir.File("t.dbf"), Spec(flavour, {"         1"}));
+  test::WriteDbf(FDir.File("t.dbf"), Layout(flavour, {"         1"}));
   auto t = Open();
   EXPECT_TRUE(t->MemoMissing());
   EXPECT_EQ(t->GetRaw(1), "name    ");
@@ -197,9 +197,9 @@ TEST_F(TxbFoxFileMemoTest, WriteMemoRefusesOtherFieldsAndTablesWithoutMemoFile) 
   EXPECT_EQ(t->MemoLength(1), 0);
   t.reset();
 
-  TDbfSpec spec = Spec(Flavours()[0], {"          "});
-  spec.Version = 0x03;  // dBase III without memo file, yet an M field
-  test::WriteDbf(FDir.File("t.dbf"), spec);
+  TDbfLayout layout = Layout(Flavours()[0], {"          "});
+  layout.Version = 0x03;  // dBase III without memo file, yet an M field
+  test::WriteDbf(FDir.File("t.dbf"), layout);
   t = Open();
   EXPECT_EQ(t->MemoLength(2), 0);
   try {
@@ -215,8 +215,8 @@ TEST_F(TxbFoxFileMemoTest, EncryptedTableScramblesItsMemos) {
   for (const TFlavour& flavour : Flavours()) {
     SCOPED_TRACE(static_cast<int>(flavour.version));
     // An encrypted table with one record whose memo is empty.
-    Bytes b = test::BuildDbf(Spec(flavour, {std::string(flavour.version == 0x30 ? 4 : 10,
-                                                        flavour.version == 0x30 ? '\0' : ' ')}));
+    Bytes b = test::BuildDbf(Layout(flavour, {std::string(flavour.version == 0x30 ? 4 : 10,
+                                                          flavour.version == 0x30 ? '\0' : ' ')}));
     const size_t headerLength = GetLE16(&b[8]);
     const size_t recordLength = GetLE16(&b[10]);
     const size_t descriptors = headerLength - (flavour.version == 0x30 ? 296 : 33);
@@ -265,12 +265,12 @@ TEST_F(TxbFoxFileMemoTest, FlushRenameAndLockSchemeReachTheMemo) {
 }
 
 TEST_F(TxbFoxFileMemoTest, SetFieldsFromValuesBuildsARecordAside) {
-  TDbfSpec spec;
-  spec.Version = 0x03;
-  spec.LanguageDriver = 0x03;
-  spec.Fields = {{"NAME", 'C', 6, 0}, {"AGE", 'N', 4, 1}, {"OK", 'L', 1, 0}};
-  spec.Records = {" ann     2.5T"};
-  test::WriteDbf(FDir.File("t.dbf"), spec);
+  TDbfLayout layout;
+  layout.Version = 0x03;
+  layout.LanguageDriver = 0x03;
+  layout.Fields = {{"NAME", 'C', 6, 0}, {"AGE", 'N', 4, 1}, {"OK", 'L', 1, 0}};
+  layout.Records = {" ann     2.5T"};
+  test::WriteDbf(FDir.File("t.dbf"), layout);
   auto t = Open();
   const std::vector<uint8_t> own(t->Record(), t->Record() + t->RecordLength());
 

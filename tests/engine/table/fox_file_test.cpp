@@ -22,8 +22,8 @@ namespace {
 using test::DoubleBytes;
 using test::LE32Bytes;
 using test::LE64Bytes;
-using test::TDbfFieldSpec;
-using test::TDbfSpec;
+using test::TDbfFieldLayout;
+using test::TDbfLayout;
 
 constexpr uint8_t kDBase3 = 0x03;
 constexpr uint8_t kDBase3Memo = 0x83;
@@ -54,11 +54,11 @@ class TxbFoxFileTest : public ::testing::Test {
     DBFDate().SetFourDigitYear(FSavedFourDigitYear);
   }
 
-  // Writes the table (language driver 0x03 unless the spec names one, so that no code-page
+  // Writes the table (language driver 0x03 unless the layout names one, so that no code-page
   // detection runs), opens it read-write and exclusive, and reads record 1 when there is one.
-  std::unique_ptr<TxbFoxFile> Open(TDbfSpec spec, const std::string& name = "t.dbf") {
-    if (spec.LanguageDriver == 0) spec.LanguageDriver = 0x03;
-    test::WriteDbf(FDir.File(name), spec);
+  std::unique_ptr<TxbFoxFile> Open(TDbfLayout layout, const std::string& name = "t.dbf") {
+    if (layout.LanguageDriver == 0) layout.LanguageDriver = 0x03;
+    test::WriteDbf(FDir.File(name), layout);
     return Reopen(name);
   }
 
@@ -71,11 +71,11 @@ class TxbFoxFileTest : public ::testing::Test {
   // A table of one field named FLD with one record holding `bytes` in that field.
   std::unique_ptr<TxbFoxFile> OpenField(uint8_t version, char type, int length, int decimals,
                                         const std::string& bytes) {
-    TDbfSpec spec;
-    spec.Version = version;
-    spec.Fields = {{"FLD", type, length, decimals}};
-    spec.Records = {" " + bytes};
-    return Open(spec);
+    TDbfLayout layout;
+    layout.Version = version;
+    layout.Fields = {{"FLD", type, length, decimals}};
+    layout.Records = {" " + bytes};
+    return Open(layout);
   }
 
   test::TempDir FDir;
@@ -108,10 +108,10 @@ TEST_F(TxbFoxFileTest, SetRawAlignsByTypeAndCutsToTheFieldLength) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.type) + " <- '" + c.text + "'");
-    TDbfSpec spec;
-    spec.Fields = {{"BEFORE", 'C', 2}, {"FLD", c.type, c.length}, {"AFTER", 'C', 2}};
-    spec.Records = {" zz" + std::string(static_cast<size_t>(c.length), '#') + "yy"};
-    auto t = Open(spec);
+    TDbfLayout layout;
+    layout.Fields = {{"BEFORE", 'C', 2}, {"FLD", c.type, c.length}, {"AFTER", 'C', 2}};
+    layout.Records = {" zz" + std::string(static_cast<size_t>(c.length), '#') + "yy"};
+    auto t = Open(layout);
     EXPECT_TRUE(t->SetRaw(2, c.text));
     EXPECT_EQ(t->GetBytes(2), c.stored);
     EXPECT_EQ(t->GetBytes(1), "zz");
@@ -320,10 +320,10 @@ TEST_F(TxbFoxFileTest, GetDateParsesTheFieldTextAndReadsDamageAsNoDate) {
 }
 
 TEST_F(TxbFoxFileTest, SetDateWritesDbfTextAndRefusesMinusOne) {
-  TDbfSpec spec;
-  spec.Fields = {{"DAY", 'D', 8}, {"NAME", 'C', 8}};
-  spec.Records = {" 19991231abcdefgh"};
-  auto t = Open(spec);
+  TDbfLayout layout;
+  layout.Fields = {{"DAY", 'D', 8}, {"NAME", 'C', 8}};
+  layout.Records = {" 19991231abcdefgh"};
+  auto t = Open(layout);
   EXPECT_TRUE(t->SetDate(1, 2460370));
   EXPECT_EQ(t->GetBytes(1), "20240229");
   EXPECT_TRUE(t->SetDateByName("day", 0));
@@ -335,10 +335,10 @@ TEST_F(TxbFoxFileTest, SetDateWritesDbfTextAndRefusesMinusOne) {
 }
 
 TEST_F(TxbFoxFileTest, SetLogicalWritesOnlyLogicalFields) {
-  TDbfSpec spec;
-  spec.Fields = {{"OK", 'L', 1}, {"NAME", 'C', 1}};
-  spec.Records = {" yq"};
-  auto t = Open(spec);
+  TDbfLayout layout;
+  layout.Fields = {{"OK", 'L', 1}, {"NAME", 'C', 1}};
+  layout.Records = {" yq"};
+  auto t = Open(layout);
   EXPECT_TRUE(t->GetLogical(1));
   EXPECT_TRUE(t->SetLogical(1, false));
   EXPECT_EQ(t->GetBytes(1), "F");
@@ -350,17 +350,17 @@ TEST_F(TxbFoxFileTest, SetLogicalWritesOnlyLogicalFields) {
 }
 
 TEST_F(TxbFoxFileTest, BlankRecordLeavesFormattedZerosInNumericFields) {
-  TDbfSpec spec;
-  spec.Fields = {{"NAME", 'C', 5}, {"AMOUNT", 'N', 5, 1}, {"DAY", 'D', 8}};
-  spec.Records = {"*abcde 12.520240229"};
-  auto t = Open(spec);
+  TDbfLayout layout;
+  layout.Fields = {{"NAME", 'C', 5}, {"AMOUNT", 'N', 5, 1}, {"DAY", 'D', 8}};
+  layout.Records = {"*abcde 12.520240229"};
+  auto t = Open(layout);
   t->BlankRecord();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(t->Record()), 19),
             " " + Spaces(5) + "  0.0" + Spaces(8));
   for (size_t i = 0; i < t->ChangeFlags().size(); ++i) EXPECT_TRUE(t->ChangeFlags()[i]) << i;
   EXPECT_TRUE(t->RecordChanged());
 
-  TDbfSpec vfp;
+  TDbfLayout vfp;
   vfp.Version = kVfp;
   vfp.Fields = {{"TOTAL", 'N', 10, 2}, {"COUNT", 'I', 4}, {"RATE", 'B', 8},
                 {"STAMP", 'T', 8},     {"PRICE", 'Y', 8}, {"OK", 'L', 1}};
@@ -376,10 +376,10 @@ TEST_F(TxbFoxFileTest, BlankRecordLeavesFormattedZerosInNumericFields) {
 }
 
 TEST_F(TxbFoxFileTest, FieldNamesMatchWithoutCaseAndTrailingSpacesFirstMatchWins) {
-  TDbfSpec spec;
-  spec.Fields = {{"Amount", 'C', 3}, {"AMOUNT", 'N', 3}, {"NAME", 'C', 3}};
-  spec.Records = {" abc 12xyz"};
-  auto t = Open(spec);
+  TDbfLayout layout;
+  layout.Fields = {{"Amount", 'C', 3}, {"AMOUNT", 'N', 3}, {"NAME", 'C', 3}};
+  layout.Records = {" abc 12xyz"};
+  auto t = Open(layout);
   struct Case {
     std::string name;
     int number;
@@ -393,10 +393,10 @@ TEST_F(TxbFoxFileTest, FieldNamesMatchWithoutCaseAndTrailingSpacesFirstMatchWins
 }
 
 TEST_F(TxbFoxFileTest, UnknownFieldNamesRaiseWithTableAndName) {
-  TDbfSpec spec;
-  spec.Fields = {{"NAME", 'C', 3}};
-  spec.Records = {" abc"};
-  auto t = Open(spec);
+  TDbfLayout layout;
+  layout.Fields = {{"NAME", 'C', 3}};
+  layout.Records = {" abc"};
+  auto t = Open(layout);
   const std::string message = "xBase field name is invalid - " + t->FileName() + "->Nope";
   const std::string name = "Nope  ";
   const std::vector<std::function<void()>> calls = {
@@ -416,12 +416,12 @@ TEST_F(TxbFoxFileTest, UnknownFieldNamesRaiseWithTableAndName) {
 }
 
 TEST_F(TxbFoxFileTest, TypedLookupAcceptsTheNumericSubstitutes) {
-  TDbfSpec spec;
-  spec.Version = kVfp;
-  spec.Fields = {{"N", 'N', 5}, {"F", 'F', 5}, {"B", 'B', 8}, {"G", 'G', 4},
-                 {"I", 'I', 4}, {"M", 'M', 4}, {"C", 'C', 5}, {"D", 'D', 8},
-                 {"Y", 'Y', 8}, {"T", 'T', 8}, {"L", 'L', 1}};
-  auto t = Open(spec);
+  TDbfLayout layout;
+  layout.Version = kVfp;
+  layout.Fields = {{"N", 'N', 5}, {"F", 'F', 5}, {"B", 'B', 8}, {"G", 'G', 4},
+                   {"I", 'I', 4}, {"M", 'M', 4}, {"C", 'C', 5}, {"D", 'D', 8},
+                   {"Y", 'Y', 8}, {"T", 'T', 8}, {"L", 'L', 1}};
+  auto t = Open(layout);
   struct Case {
     char requested;
     std::string accepted;
@@ -449,10 +449,10 @@ TEST_F(TxbFoxFileTest, TypedLookupAcceptsTheNumericSubstitutes) {
 }
 
 TEST_F(TxbFoxFileTest, FieldNumbersOutOfRangeReadNothingAndChangeNothing) {
-  TDbfSpec spec;
-  spec.Fields = {{"NAME", 'C', 3}, {"AMOUNT", 'N', 4, 1}, {"DAY", 'D', 8}};
-  spec.Records = {" abc 1.520240229"};
-  auto t = Open(spec);
+  TDbfLayout layout;
+  layout.Fields = {{"NAME", 'C', 3}, {"AMOUNT", 'N', 4, 1}, {"DAY", 'D', 8}};
+  layout.Records = {" abc 1.520240229"};
+  auto t = Open(layout);
   const std::string before(reinterpret_cast<const char*>(t->Record()), 16);
   for (int n : {0, -1, 4, 1000}) {
     SCOPED_TRACE(n);
@@ -474,14 +474,14 @@ TEST_F(TxbFoxFileTest, FieldNumbersOutOfRangeReadNothingAndChangeNothing) {
 }
 
 TEST_F(TxbFoxFileTest, WrittenRecordsReadBackAfterReopening) {
-  TDbfSpec spec;
-  spec.Version = kVfp;
-  spec.Fields = {{"NAME", 'C', 6},  {"AMOUNT", 'N', 7, 2}, {"DAY", 'D', 8},  {"OK", 'L', 1},
-                 {"COUNT", 'I', 4}, {"STAMP", 'T', 8},     {"PRICE", 'Y', 8}};
-  spec.Records = {" " + std::string("old   ") + "   1.00" + Spaces(8) + "F" + LE32Bytes(1) +
-                  std::string(16, '\0')};
+  TDbfLayout layout;
+  layout.Version = kVfp;
+  layout.Fields = {{"NAME", 'C', 6},  {"AMOUNT", 'N', 7, 2}, {"DAY", 'D', 8},  {"OK", 'L', 1},
+                   {"COUNT", 'I', 4}, {"STAMP", 'T', 8},     {"PRICE", 'Y', 8}};
+  layout.Records = {" " + std::string("old   ") + "   1.00" + Spaces(8) + "F" + LE32Bytes(1) +
+                    std::string(16, '\0')};
   {
-    auto t = Open(spec);
+    auto t = Open(layout);
     t->SetRawByName("NAME", "new");
     t->SetNumberByName("amount", -12.345);
     t->SetDateByName("DAY", 2460370);
@@ -513,11 +513,11 @@ TEST_F(TxbFoxFileTest, WrittenRecordsReadBackAfterReopening) {
 }
 
 TEST_F(TxbFoxFileTest, DeleteAndRecallWriteTheDeletionFlag) {
-  TDbfSpec spec;
-  spec.Fields = {{"NAME", 'C', 3}};
-  spec.Records = {" abc", " def"};
+  TDbfLayout layout;
+  layout.Fields = {{"NAME", 'C', 3}};
+  layout.Records = {" abc", " def"};
   {
-    auto t = Open(spec);
+    auto t = Open(layout);
     t->GoTo(2);
     t->DeleteRecord();
     EXPECT_TRUE(t->ChangeFlags()[0]);
@@ -544,11 +544,11 @@ TEST_F(TxbFoxFileTest, DeleteAndRecallWriteTheDeletionFlag) {
 }
 
 TEST_F(TxbFoxFileTest, BinaryFieldsShorterThanTheirTypeStayInsideTheirBytes) {
-  TDbfSpec spec;
-  spec.Version = kVfp;
-  spec.Fields = {{"SHORT", 'I', 2}, {"TAIL", 'C', 2}};
-  spec.Records = {" \x01\x02yy"};
-  auto t = Open(spec);
+  TDbfLayout layout;
+  layout.Version = kVfp;
+  layout.Fields = {{"SHORT", 'I', 2}, {"TAIL", 'C', 2}};
+  layout.Records = {" \x01\x02yy"};
+  auto t = Open(layout);
   EXPECT_EQ(t->GetNumber(1), 0x0201);
   EXPECT_TRUE(t->SetNumber(1, 0x11170));
   EXPECT_EQ(t->GetBytes(1), "\x70\x11");
@@ -556,11 +556,11 @@ TEST_F(TxbFoxFileTest, BinaryFieldsShorterThanTheirTypeStayInsideTheirBytes) {
 }
 
 TEST_F(TxbFoxFileTest, FieldsReachingPastTheRecordLengthUseTheBuffer) {
-  TDbfSpec spec;
-  spec.Fields = {{"NAME", 'C', 3}, {"AMOUNT", 'N', 4}};
-  spec.RecordLength = 5;  // the header claims one byte of AMOUNT only
-  spec.Records = {" abc7", " def8"};
-  auto t = Open(spec);
+  TDbfLayout layout;
+  layout.Fields = {{"NAME", 'C', 3}, {"AMOUNT", 'N', 4}};
+  layout.RecordLength = 5;  // the header claims one byte of AMOUNT only
+  layout.Records = {" abc7", " def8"};
+  auto t = Open(layout);
   EXPECT_EQ(t->GetRaw(2), "7   ");
   EXPECT_EQ(t->GetNumber(2), 7);
   EXPECT_TRUE(t->SetNumber(2, 42));

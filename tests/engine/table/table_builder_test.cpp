@@ -220,12 +220,12 @@ TEST_F(TxbDbfBuildTest, BuiltTablesTakeRecordsAndMemos) {
 // --- renaming fields -----------------------------------------------------------------------------
 
 TEST_F(TxbDbfBuildTest, RenamedFieldsAreWrittenBackLeavingOtherBytes) {
-  test::TDbfSpec spec;
-  spec.Version = 0x32;
-  spec.LanguageDriver = 0x03;
-  spec.Fields = {{"OLDNAME", 'V', 10, 0}, {"KEEP", 'C', 4, 0}};
-  spec.Records = {" abc       keep"};
-  test::WriteDbf(Path("r.dbf"), spec);
+  test::TDbfLayout layout;
+  layout.Version = 0x32;
+  layout.LanguageDriver = 0x03;
+  layout.Fields = {{"OLDNAME", 'V', 10, 0}, {"KEEP", 'C', 4, 0}};
+  layout.Records = {" abc       keep"};
+  test::WriteDbf(Path("r.dbf"), layout);
   const Bytes before = FileBytes("r.dbf");
   {
     TxbFoxFile t(Path("r.dbf"), false, true);
@@ -245,11 +245,11 @@ TEST_F(TxbDbfBuildTest, RenamedFieldsAreWrittenBackLeavingOtherBytes) {
 }
 
 TEST_F(TxbDbfBuildTest, FieldDefinitionsOfEncryptedTablesStayEncrypted) {
-  test::TDbfSpec spec;
-  spec.LanguageDriver = 0x03;
-  spec.Fields = {{"A", 'C', 3, 0}, {"B", 'N', 4, 1}};
-  spec.Records = {" abc 1.5"};
-  Bytes b = test::BuildDbf(spec);
+  test::TDbfLayout layout;
+  layout.LanguageDriver = 0x03;
+  layout.Fields = {{"A", 'C', 3, 0}, {"B", 'N', 4, 1}};
+  layout.Records = {" abc 1.5"};
+  Bytes b = test::BuildDbf(layout);
   b[15] = 1;
   Crypt("pw", &b[32], &b[32], GetLE16(&b[8]) - 33, true);
   Crypt("pw", &b[GetLE16(&b[8])], &b[GetLE16(&b[8])], GetLE16(&b[10]), true);
@@ -266,10 +266,10 @@ TEST_F(TxbDbfBuildTest, FieldDefinitionsOfEncryptedTablesStayEncrypted) {
 }
 
 TEST_F(TxbDbfBuildTest, FieldDefinitionsOfLevel7TablesAreRefused) {
-  test::TDbfSpec spec;
-  spec.Version = 0x04;
-  spec.Fields = {{"A", 'C', 3, 0}};
-  test::WriteDbf(Path("seven.dbf"), spec);
+  test::TDbfLayout layout;
+  layout.Version = 0x04;
+  layout.Fields = {{"A", 'C', 3, 0}};
+  test::WriteDbf(Path("seven.dbf"), layout);
   TxbFoxFile t(Path("seven.dbf"), false, true);
   test::ExpectEngineError([&] { WriteFieldDefinitions(t); }, 10000, 1299,
                           " WriteFieldDefinitions() : Visual dBase not supported.");
