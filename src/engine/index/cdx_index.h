@@ -77,7 +77,6 @@ class TxbCDXTag : public TxbIndexTag {
   void UnlinkPage(TxbIndexKey& page) override;
   bool ValidPageOffset(uint32_t offset) const override;
   bool HasSiblingLinks() const override { return true; }
-  bool ReusesInteriorPages() const override { return true; }
   bool KeepsDecodedPages() const override { return true; }
   bool DeferWrite(TxbIndexKey& page) override;
   // Not for Visual FoxPro's nullable keys (a null marker byte before the value) and for

@@ -509,12 +509,12 @@ void TxbDbfFile::WriteHeader() {
 }
 
 bool TxbDbfFile::Close() {
-  if (!Closed() && FHeaderDirty && !FTableLocked) WriteHeader();
+  if (!Closed()) WriteHeader();  // writes only a changed header
   return TxbFile::Close();
 }
 
 void TxbDbfFile::Flush() {
-  if (!Closed() && FHeaderDirty && !FTableLocked) WriteHeader();
+  if (!Closed()) WriteHeader();
   TxbFile::Flush();
   if (FMemo) FMemo->Flush();
   Notify(TxbNotify::AfterFlush, FRecNo);
