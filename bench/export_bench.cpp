@@ -22,6 +22,7 @@
 
 #include "bench_table.h"
 #include "dataset/copy_to_dbf.h"
+#include "dataset/record_walk.h"
 #include "dataset/xb_table.h"
 #include "export/text_export.h"
 
@@ -86,6 +87,14 @@ int main(int argc, char** argv) {
       records = table.RecordCount();
     }
     std::printf("table %s: %.1f MB, %d records\n", path.c_str(), megabytes, records);
+
+    // The walk alone: what every writer pays before it writes anything.
+    Measure("walk only (TRecordWalk)", megabytes, records, [&] {
+      orvane::TxbTable table;
+      OpenSource(table, path);
+      orvane::TRecordWalk walk(table, nullptr, nullptr);
+      return walk.Run([] { return true; });
+    });
 
     char folderTemplate[] = "/tmp/orvane-export-bench-XXXXXX";
     if (::mkdtemp(folderTemplate) == nullptr) return 1;

@@ -220,6 +220,13 @@ class TxbTable : public TDataSet {
   // --- table information; neutral answers when closed unless stated
   // The handler; nullptr when closed.
   TxbTableCursor* Cursor() const { return FCursor.get(); }
+  // For readers that take values straight from the record bytes (the export's direct texts):
+  // the handler's descriptor number of a bound data field (0 for none), and the record image
+  // the fields read now (deletion flag, then the fields in descriptor order). The image is
+  // nullptr when there is no current record and while the record has memo or blob contents
+  // waiting to be posted; it stays valid until the dataset moves or changes.
+  int FieldDescNo(const TField& field) const { return DescNo(field); }
+  const uint8_t* CurrentRecordImage();
   // Header byte 0; when closed, the first byte of the table file (0 when unreadable).
   uint8_t TableVersion() const;
   std::string TableTypeName() const;

@@ -212,6 +212,16 @@ bool TxbTable::GetFieldData(const TField& field, TRecordBuffer& buffer, TValue* 
   return ReadField(field, n, value);
 }
 
+const uint8_t* TxbTable::CurrentRecordImage() {
+  if (FCursor == nullptr) return nullptr;
+  if (State() == TDataSetState::dsBrowse && IsEmpty()) return nullptr;
+  TRecordBuffer* buffer = GetActiveRecBuf();
+  if (buffer == nullptr) return nullptr;
+  auto& data = static_cast<TxbRecordBuffer&>(*buffer);
+  if (!data.Memos.empty() || data.Data.size() < FCursor->RecordBufferSize()) return nullptr;
+  return data.Data.data();
+}
+
 // Reads field n of the handler's current record (the redirected buffer) as the field's type.
 bool TxbTable::ReadField(const TField& field, int n, TValue* value) {
   TxbTableCursor& cursor = *FCursor;

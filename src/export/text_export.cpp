@@ -4,6 +4,7 @@
 
 #include "dataset/dataset.h"
 #include "engine/core/unicode.h"
+#include "export/direct_texts.h"
 #include "export/export_values.h"
 #include "export/record_walk.h"
 #include "export/schema_ini.h"
@@ -50,23 +51,33 @@ int TExportToText::Run(const TBookmarkList* selection) {
     if (!FAppend) WriteHeader();
     const std::vector<TField*> fields = ExportableFields(FDataSet);
     const bool quote = !FSettings.NoDoubleQuotes;
+    // Lines are built as UTF-16LE; values of an engine table are read from the record bytes
+    // where that gives the same text (direct_texts.h), the others through their fields.
+    TDirectTexts direct(FDataSet, fields, FSettings);
+    const std::string delimiter = Utf16Le(FDelimiter);
+    const std::string lineEnd = Utf16Le("\r\n");
     std::string line;
+    std::string value;
     {
       TRecordWalk walk(FDataSet, selection, FProgress);
       rows = walk.Run([&] {
         line.clear();
+        const bool record = direct.BeginRecord();
         for (size_t i = 0; i < fields.size(); ++i) {
-          if (i > 0) line += FDelimiter;
-          const TExportValue value =
+          if (i > 0) line += delimiter;
+          if (record && direct.AppendUtf16Le(i, quote, line)) continue;
+          const TExportValue text =
               ExportValueText(*fields[i], TExportValueStyle::Text, FSettings, FUtf8Memos);
-          if (quote && value.Quotable) {
-            AppendCsvQuoted(line, value.Text);
+          if (quote && text.Quotable) {
+            value.clear();
+            AppendCsvQuoted(value, text.Text);
+            AppendUtf16Le(line, value);
           } else {
-            line += value.Text;
+            AppendUtf16Le(line, text.Text);
           }
         }
-        line += "\r\n";
-        FFile->WriteUtf16(line);
+        line += lineEnd;
+        FFile->Write(line);
         return true;
       });
       FCancelled = walk.Cancelled();
