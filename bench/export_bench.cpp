@@ -6,7 +6,8 @@
 //
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_BENCH=ON
 //   cmake --build build/bench --target export_bench
-//   build/bench/bench/export_bench [table.dbf]     (no argument: the generated table)
+//   build/bench/bench/export_bench [table.dbf [csv]]   (no argument: the generated table;
+//                                                      csv: the CSV export alone, for profiling)
 //   build/bench/bench/export_bench --make table.dbf   (writes the generated table there)
 
 #include <sys/resource.h>
@@ -87,14 +88,17 @@ int main(int argc, char** argv) {
       records = table.RecordCount();
     }
     std::printf("table %s: %.1f MB, %d records\n", path.c_str(), megabytes, records);
+    const bool csvOnly = argc >= 3 && std::string(argv[2]) == "csv";
 
     // The walk alone: what every writer pays before it writes anything.
-    Measure("walk only (TRecordWalk)", megabytes, records, [&] {
-      orvane::TxbTable table;
-      OpenSource(table, path);
-      orvane::TRecordWalk walk(table, nullptr, nullptr);
-      return walk.Run([] { return true; });
-    });
+    if (!csvOnly) {
+      Measure("walk only (TRecordWalk)", megabytes, records, [&] {
+        orvane::TxbTable table;
+        OpenSource(table, path);
+        orvane::TRecordWalk walk(table, nullptr, nullptr);
+        return walk.Run([] { return true; });
+      });
+    }
 
     char folderTemplate[] = "/tmp/orvane-export-bench-XXXXXX";
     if (::mkdtemp(folderTemplate) == nullptr) return 1;
@@ -108,20 +112,21 @@ int main(int argc, char** argv) {
       return writer.Run(nullptr);
     });
 
-    const double copySeconds = Measure("VFP copy (TxbCopyToDBF)", megabytes, records, [&] {
-      orvane::TxbTable table;
-      OpenSource(table, path);
-      orvane::TxbTable target;
-      target.SetDatabaseName(folder);
-      target.SetTableName("ORVANE-EXPORT-BENCH.DBF");
-      orvane::TxbCopyToDBF copy;
-      copy.InDataSet = &table;
-      copy.DbfTable = &target;
-      copy.DbfType = orvane::TCreateDbfType::VFP3;
-      copy.IgnoreUFType = true;
-      copy.Execute(false);
-      return copy.RecordsCopied();
-    });
+    const double copySeconds =
+        csvOnly ? 0 : Measure("VFP copy (TxbCopyToDBF)", megabytes, records, [&] {
+          orvane::TxbTable table;
+          OpenSource(table, path);
+          orvane::TxbTable target;
+          target.SetDatabaseName(folder);
+          target.SetTableName("ORVANE-EXPORT-BENCH.DBF");
+          orvane::TxbCopyToDBF copy;
+          copy.InDataSet = &table;
+          copy.DbfTable = &target;
+          copy.DbfType = orvane::TCreateDbfType::VFP3;
+          copy.IgnoreUFType = true;
+          copy.Execute(false);
+          return copy.RecordsCopied();
+        });
     std::printf("copy time / CSV time: %.2f\n", copySeconds / csvSeconds);
     std::printf("CSV file: %.1f MB\n", FileMegabytes(csv));
     for (const char* name : {"/bench.csv", "/SCHEMA.INI", "/ORVANE-EXPORT-BENCH.DBF"})

@@ -56,18 +56,6 @@ bool Utf16ByteTable(int codePage, std::array<char16_t, 256>& table) {
   return true;
 }
 
-// Room for `units` more code units at the end of out: answers where they go. The caller ends
-// with Finish, which cuts out to what was written.
-char* Grow(std::string& out, size_t units) {
-  const size_t at = out.size();
-  out.resize(at + 2 * units);
-  return out.data() + at;
-}
-
-void Finish(std::string& out, const char* end) {
-  out.resize(static_cast<size_t>(end - out.data()));
-}
-
 inline char* Put(char* p, char16_t c) {
   p[0] = static_cast<char>(c & 0xFF);
   p[1] = static_cast<char>(c >> 8);
@@ -75,22 +63,21 @@ inline char* Put(char* p, char16_t c) {
 }
 
 // ASCII text (digits, signs) as UTF-16LE.
-void AppendAscii(std::string& out, std::string_view text) {
-  char* p = Grow(out, text.size());
+char* PutAscii(char* p, std::string_view text) {
   for (char c : text) p = Put(p, static_cast<char16_t>(c));
+  return p;
 }
 
-// Decimal digits of value, at least width of them, as AppendNumber of the date formats writes
-// them (a negative value keeps its sign in front of the padding zeros' place, as to_string).
-void AppendPadded(std::string& out, int value, int width) {
-  char digits[16];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  const size_t count = static_cast<size_t>(result.ptr - digits);
-  if (count < static_cast<size_t>(width)) {
-    char* p = Grow(out, static_cast<size_t>(width) - count);
-    for (size_t i = count; i < static_cast<size_t>(width); ++i) p = Put(p, u'0');
+// value (0 to 9999) in at least width digits, padded with zeros, as the date formats write it.
+char* PutPadded(char* p, int value, int width) {
+  const int count = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
+  const int n = count > width ? count : width;
+  for (int k = n - 1; k >= 0; --k) {
+    p[2 * k] = static_cast<char>('0' + value % 10);
+    p[2 * k + 1] = '\0';
+    value /= 10;
   }
-  AppendAscii(out, std::string_view(digits, count));
+  return p + 2 * n;
 }
 
 bool IsDigit(char c) {
@@ -178,7 +165,8 @@ TDirectTexts::TDirectTexts(TDataSet& dataSet, const std::vector<TField*>& fields
         if (type == TFieldType::ftBoolean) reader.Kind = TDirectKind::Logical;
         break;
       case 'D':
-        if (type == TFieldType::ftDate && desc->Length == 8) reader.Kind = TDirectKind::Date;
+        if (type == TFieldType::ftDate && desc->Length == 8 && FDateCompiled)
+          reader.Kind = TDirectKind::Date;
         break;
       default:
         break;
@@ -197,46 +185,100 @@ bool TDirectTexts::BeginRecord() {
   return FRecord != nullptr;
 }
 
-bool TDirectTexts::AppendUtf16Le(size_t i, bool quote, std::string& out) const {
-  if (FRecord == nullptr || i >= FReaders.size()) return false;
+size_t TDirectTexts::MaxBytes(size_t i) const {
+  if (i >= FReaders.size()) return 0;
+  const TReader& reader = FReaders[i];
+  const size_t length = static_cast<size_t>(reader.Length);
+  switch (reader.Kind) {
+    case TDirectKind::Text:
+      return 2 * (2 * length + 2);  // every character a doubled quote, and the quotes
+    case TDirectKind::Number:
+    case TDirectKind::IntegerNumber:
+      // Sign, the "0" of a number below 1, the digits, the separator and the decimals.
+      return 2 * (3 + length + static_cast<size_t>(reader.Decimals));
+    case TDirectKind::Int32:
+      return 2 * 11;
+    case TDirectKind::Logical:
+      return 2;
+    case TDirectKind::Date:
+      return FDateBytes;
+    case TDirectKind::None:
+      break;
+  }
+  return 0;
+}
+
+char* TDirectTexts::Write(size_t i, bool quote, char* out) const {
+  if (FRecord == nullptr || i >= FReaders.size()) return nullptr;
   const TReader& reader = FReaders[i];
   const uint8_t* bytes = FRecord + reader.Offset;
   switch (reader.Kind) {
     case TDirectKind::Text:
-      return AppendText(reader, bytes, quote, out);
+      return WriteText(reader, bytes, quote, out);
     case TDirectKind::Number:
     case TDirectKind::IntegerNumber:
-      return AppendNumber(reader, bytes, out);
+      return WriteNumber(reader, bytes, out);
     case TDirectKind::Int32:
-      return AppendInteger(reader, bytes, out);
-    case TDirectKind::Logical: {
-      char* p = Grow(out, 1);
-      Finish(out, Put(p, IsTrueChar(bytes[0]) ? u'1' : u'0'));
-      return true;
-    }
+      return WriteInteger(bytes, out);
+    case TDirectKind::Logical:
+      return Put(out, IsTrueChar(bytes[0]) ? u'1' : u'0');
     case TDirectKind::Date:
-      return AppendDate(bytes, out);
+      return WriteDate(bytes, out);
     case TDirectKind::None:
       break;
   }
-  return false;
+  return nullptr;
+}
+
+bool TDirectTexts::AppendUtf16Le(size_t i, bool quote, std::string& out) const {
+  const size_t at = out.size();
+  out.resize(at + MaxBytes(i));
+  char* end = Write(i, quote, out.data() + at);
+  out.resize(end != nullptr ? static_cast<size_t>(end - out.data()) : at);
+  return end != nullptr;
 }
 
 // The dataset's string value is the field up to a NUL without trailing blanks, decoded from the
 // code page (plain ASCII taken as it is); the export then cuts trailing characters below 33.
-bool TDirectTexts::AppendText(const TReader& reader, const uint8_t* bytes, bool quote,
-                              std::string& out) const {
+char* TDirectTexts::WriteText(const TReader& reader, const uint8_t* bytes, bool quote,
+                              char* p) const {
   size_t length = static_cast<size_t>(reader.Length);
-  if (const void* nul = std::memchr(bytes, 0, length))
-    length = static_cast<size_t>(static_cast<const uint8_t*>(nul) - bytes);
-  while (length > 0 && bytes[length - 1] == ' ') --length;
+  // One pass without branches tells whether there are bytes above 0x7F, NULs and quotes.
   uint8_t high = 0;
-  for (size_t k = 0; k < length; ++k) high |= bytes[k];
+  bool nul = false;
+  bool quotes = false;
+  for (size_t k = 0; k < length; ++k) {
+    high |= bytes[k];
+    nul |= bytes[k] == 0;
+    quotes |= bytes[k] == '"';
+  }
+  if (nul) {
+    length =
+        static_cast<size_t>(static_cast<const uint8_t*>(std::memchr(bytes, 0, length)) - bytes);
+    high = 0;
+    quotes = false;
+    for (size_t k = 0; k < length; ++k) {
+      high |= bytes[k];
+      quotes |= bytes[k] == '"';
+    }
+  }
   const bool decode = (high & 0x80) != 0;
+  if (!decode) {
+    // Plain ASCII: the characters are the bytes, so the trailing blanks and controls go at once
+    // and, without a quote to double, the bytes are widened in one pass.
+    while (length > 0 && bytes[length - 1] < 33) --length;
+    if (!quote || !quotes) {
+      if (quote) p = Put(p, u'"');
+      for (size_t k = 0; k < length; ++k) {
+        p[2 * k] = static_cast<char>(bytes[k]);
+        p[2 * k + 1] = '\0';
+      }
+      p += 2 * length;
+      return quote ? Put(p, u'"') : p;
+    }
+  }
+  while (length > 0 && bytes[length - 1] == ' ') --length;
 
-  // Every unit may be a doubled quote, plus the two enclosing quotes.
-  char* const start = Grow(out, 2 * length + 2);
-  char* p = start;
   if (quote) p = Put(p, u'"');
   char* kept = p;  // the end of the text without its trailing characters below 33
   for (size_t k = 0; k < length; ++k) {
@@ -245,20 +287,16 @@ bool TDirectTexts::AppendText(const TReader& reader, const uint8_t* bytes, bool 
     p = Put(p, c);
     if (c >= 33) kept = p;
   }
-  p = kept;
-  if (quote) p = Put(p, u'"');
-  Finish(out, p);
-  return true;
+  return quote ? Put(kept, u'"') : kept;
 }
 
 // A float field's value is the stored text parsed as a number and written by the edit format;
 // for a plain decimal of at most 15 significant digits and no more decimals than the format
 // shows, that is the stored digits themselves (such a decimal survives the way through a
 // double unchanged).
-bool TDirectTexts::AppendNumber(const TReader& reader, const uint8_t* bytes,
-                                std::string& out) const {
+char* TDirectTexts::WriteNumber(const TReader& reader, const uint8_t* bytes, char* p) const {
   std::string_view raw(reinterpret_cast<const char*>(bytes), static_cast<size_t>(reader.Length));
-  if (raw.find('\0') != std::string_view::npos) return false;
+  if (raw.find('\0') != std::string_view::npos) return nullptr;
   if (reader.Kind == TDirectKind::Number) {
     bool null = true;
     for (char c : raw) {
@@ -267,7 +305,7 @@ bool TDirectTexts::AppendNumber(const TReader& reader, const uint8_t* bytes,
         break;
       }
     }
-    if (null) return true;  // the empty text
+    if (null) return p;  // the empty text
   }
   while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
   while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
@@ -280,32 +318,29 @@ bool TDirectTexts::AppendNumber(const TReader& reader, const uint8_t* bytes,
   std::string_view integer = raw.substr(begin, i - begin);
   std::string_view fraction;
   if (i < raw.size() && raw[i] == '.') {
-    if (reader.Kind == TDirectKind::IntegerNumber) return false;
+    if (reader.Kind == TDirectKind::IntegerNumber) return nullptr;
     begin = ++i;
     while (i < raw.size() && IsDigit(raw[i])) ++i;
     fraction = raw.substr(begin, i - begin);
   }
-  if (i != raw.size()) return false;
+  if (i != raw.size()) return nullptr;
   if (integer.empty() && fraction.empty()) {
     // Blanks alone read as 0 in an integer field; anything else is no plain number.
-    if (reader.Kind != TDirectKind::IntegerNumber || !raw.empty()) return false;
-    AppendAscii(out, "0");
-    return true;
+    if (reader.Kind != TDirectKind::IntegerNumber || !raw.empty()) return nullptr;
+    return Put(p, u'0');
   }
   while (!integer.empty() && integer.front() == '0') integer.remove_prefix(1);
   while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
-  if (fraction.size() > static_cast<size_t>(reader.Decimals)) return false;
+  if (fraction.size() > static_cast<size_t>(reader.Decimals)) return nullptr;
   size_t significant = integer.size() + fraction.size();
   if (integer.empty()) {
     size_t zeros = 0;
     while (zeros < fraction.size() && fraction[zeros] == '0') ++zeros;
     significant = fraction.size() - zeros;
   }
-  if (significant > 15) return false;
+  if (significant > 15) return nullptr;
 
   const bool zero = integer.empty() && fraction.empty();
-  // Sign, the "0" of a number below 1, the digits, the separator and the decimals.
-  char* p = Grow(out, 3 + integer.size() + static_cast<size_t>(reader.Decimals));
   if (negative && !zero) p = Put(p, u'-');
   if (integer.empty()) p = Put(p, u'0');
   for (char c : integer) p = Put(p, static_cast<char16_t>(c));
@@ -315,11 +350,10 @@ bool TDirectTexts::AppendNumber(const TReader& reader, const uint8_t* bytes,
     for (size_t k = fraction.size(); k < static_cast<size_t>(reader.Decimals); ++k)
       p = Put(p, u'0');
   }
-  Finish(out, p);
-  return true;
+  return p;
 }
 
-bool TDirectTexts::AppendInteger(const TReader&, const uint8_t* bytes, std::string& out) const {
+char* TDirectTexts::WriteInteger(const uint8_t* bytes, char* p) const {
   const uint32_t stored = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                           static_cast<uint32_t>(bytes[2]) << 16 |
                           static_cast<uint32_t>(bytes[3]) << 24;
@@ -327,49 +361,45 @@ bool TDirectTexts::AppendInteger(const TReader&, const uint8_t* bytes, std::stri
   const int32_t value = stored == 0x20202020 ? 0 : static_cast<int32_t>(stored);
   char digits[16];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  AppendAscii(out, std::string_view(digits, static_cast<size_t>(result.ptr - digits)));
-  return true;
+  return PutAscii(p, std::string_view(digits, static_cast<size_t>(result.ptr - digits)));
 }
 
-bool TDirectTexts::AppendDate(const uint8_t* bytes, std::string& out) const {
+char* TDirectTexts::WriteDate(const uint8_t* bytes, char* p) const {
   std::string_view raw(reinterpret_cast<const char*>(bytes), 8);
   while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
-  if (raw.empty() || raw == "00000000") return true;  // no date: the empty text
-  if (raw.size() != 8) return false;
+  if (raw.empty() || raw == "00000000") return p;  // no date: the empty text
+  if (raw.size() != 8) return nullptr;
   for (char c : raw)
-    if (!IsDigit(c)) return false;
+    if (!IsDigit(c)) return nullptr;
   const int year =
       (raw[0] - '0') * 1000 + (raw[1] - '0') * 100 + (raw[2] - '0') * 10 + (raw[3] - '0');
   const int month = (raw[4] - '0') * 10 + (raw[5] - '0');
   const int day = (raw[6] - '0') * 10 + (raw[7] - '0');
-  if (!IsValidDate(year, month, day)) return false;
-  if (!FDateCompiled) {
-    out += Utf16Le(DateToText(DateSerialFromDayNumber(EncodeDayNumber(year, month, day))));
-    return true;
-  }
+  if (!IsValidDate(year, month, day)) return nullptr;
   for (const TDateToken& token : FDateTokens) {
     switch (token.Part) {
       case TDateToken::TPart::Literal:
-        out += token.Literal;
+        std::memcpy(p, token.Literal.data(), token.Literal.size());
+        p += token.Literal.size();
         break;
       case TDateToken::TPart::Day:
-        AppendPadded(out, day, token.Width);
+        p = PutPadded(p, day, token.Width);
         break;
       case TDateToken::TPart::Month:
-        AppendPadded(out, month, token.Width);
+        p = PutPadded(p, month, token.Width);
         break;
       case TDateToken::TPart::Year:
-        AppendPadded(out, token.Width == 2 ? year % 100 : year, token.Width);
+        p = PutPadded(p, token.Width == 2 ? year % 100 : year, token.Width);
         break;
     }
   }
-  return true;
+  return p;
 }
 
 // The short date format as parts, read as the date formatter reads it: quoted text, runs of one
 // letter in either case (d and dd the day, m and mm the month, y.. the year: two digits for y
 // and yy, four for more), '/' the date separator, ':' the time separator, other characters as
-// they are. Formats with day or month names or time letters are left to the formatter.
+// they are. With day or month names or time letters in it, dates are left to the fields.
 void TDirectTexts::CompileDateFormat() {
   const TxbLocale& locale = EngineLocale();
   const std::string_view format = locale.ShortDateFormat;
@@ -435,6 +465,9 @@ void TDirectTexts::CompileDateFormat() {
   endLiteral();
   FDateTokens = std::move(tokens);
   FDateCompiled = true;
+  FDateBytes = 0;
+  for (const TDateToken& token : FDateTokens)
+    FDateBytes += token.Part == TDateToken::TPart::Literal ? token.Literal.size() : 2 * 4;
 }
 
 }  // namespace orvane

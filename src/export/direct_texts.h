@@ -14,14 +14,15 @@
 //          zeros and points is null and gives the empty text; an integer field gives 0;
 //   I      the integer (four blanks read as 0);
 //   L      "1" for T t Y y (and the Cyrillic De of DOS and Windows), otherwise "0";
-//   D      the engine locale's short date; blank and "00000000" are null (empty).
+//   D      the engine locale's short date, when it has no day or month names; blank and
+//          "00000000" are null (empty).
 // Everything else answers false and the writer takes the field objects' way for it: memo,
-// binary, date-time and currency types; a calculated field, a field with an OnGetText handler
-// or a number format of another shape; a multi-byte code page; and single values the direct
-// reading cannot be sure of (a number with more than 15 significant digits, more decimals than
-// the format shows, or anything that is not a plain decimal; a date that is not 8 digits).
-// The texts are the same as those of ExportValueText in the Text style, character for
-// character; tests compare the two over every kind and many values.
+// binary, date-time and currency types; dates when the short date format names days or months; a
+// calculated field, a field with an OnGetText handler or a number format of another shape; a
+// multi-byte code page; and single values the direct reading cannot be sure of (a number with more
+// than 15 significant digits, more decimals than the format shows, or anything that is not a plain
+// decimal; a date that is not 8 digits). The texts are the same as those of ExportValueText in the
+// Text style, character for character; tests compare the two over every kind and many values.
 
 #include <array>
 #include <cstddef>
@@ -52,25 +53,31 @@ class TDirectTexts {
   // Takes the bytes of the record the dataset stands on; false when they cannot be had (no
   // record, memo contents waiting): AppendUtf16Le then answers false until the next call.
   bool BeginRecord();
-  // Appends the text of field i of the record taken by BeginRecord to out as UTF-16LE bytes;
-  // a quotable value in double quotes, inner double quotes doubled, when quote is true.
-  // False, with nothing appended, when this value must take the field objects' way.
+  // The most bytes Write can write for field i (0 for a field that is not direct).
+  size_t MaxBytes(size_t i) const;
+  // Writes the text of field i of the record taken by BeginRecord at out as UTF-16LE, a
+  // quotable value in double quotes with inner double quotes doubled when quote is true; out
+  // has room for MaxBytes(i). Answers the end of what was written, or nullptr, with nothing
+  // written that counts, when this value must take the field objects' way.
+  char* Write(size_t i, bool quote, char* out) const;
+  // Write, appending to out; false when nothing was appended.
   bool AppendUtf16Le(size_t i, bool quote, std::string& out) const;
 
  private:
   struct TReader;
   struct TDateToken;
 
-  bool AppendText(const TReader& reader, const uint8_t* bytes, bool quote, std::string& out) const;
-  bool AppendNumber(const TReader& reader, const uint8_t* bytes, std::string& out) const;
-  bool AppendInteger(const TReader& reader, const uint8_t* bytes, std::string& out) const;
-  bool AppendDate(const uint8_t* bytes, std::string& out) const;
+  char* WriteText(const TReader& reader, const uint8_t* bytes, bool quote, char* p) const;
+  char* WriteNumber(const TReader& reader, const uint8_t* bytes, char* p) const;
+  char* WriteInteger(const uint8_t* bytes, char* p) const;
+  char* WriteDate(const uint8_t* bytes, char* p) const;
   void CompileDateFormat();
 
   TxbTable* FTable = nullptr;
   std::vector<TReader> FReaders;
   std::vector<TDateToken> FDateTokens;
   bool FDateCompiled = false;
+  size_t FDateBytes = 0;               // the most a date's text takes
   std::array<char16_t, 256> FChars{};  // the table's code page, byte -> UTF-16
   char FLocaleSep = '.';
   char16_t FDecimalSep = u'.';

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "dataset/db_types.h"
 #include "engine/core/unicode.h"
@@ -86,6 +88,7 @@ TExportFile::TExportFile(std::string fileName, TExportFileMode mode, std::string
 }
 
 TExportFile::~TExportFile() {
+  if (FPending.valid()) FPending.wait();  // its failure is of no use any more
   if (FHandle >= 0) ::close(FHandle);
 }
 
@@ -93,30 +96,64 @@ void TExportFile::Fail(const char* what, int error) const {
   DatabaseError(std::string(what) + " \"" + FFileName + "\". " + std::strerror(error));
 }
 
+char* TExportFile::Reserve(size_t size) {
+  if (FBuffer.Capacity - FBuffer.Size < size) {
+    const size_t capacity = std::max(FBuffer.Size + size, kBufferSize + kBufferSize / 4);
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (FBuffer.Size > 0) std::memcpy(data.get(), FBuffer.Data.get(), FBuffer.Size);
+    FBuffer.Data = std::move(data);
+    FBuffer.Capacity = capacity;
+  }
+  return FBuffer.Data.get() + FBuffer.Size;
+}
+
+void TExportFile::Commit(const char* end) {
+  FBuffer.Size = static_cast<size_t>(end - FBuffer.Data.get());
+  if (FBuffer.Size >= kBufferSize) Flush();
+}
+
 void TExportFile::Write(std::string_view bytes) {
-  FBuffer.append(bytes);
-  if (FBuffer.size() >= kBufferSize) Flush();
+  char* room = Reserve(bytes.size());
+  if (!bytes.empty()) std::memcpy(room, bytes.data(), bytes.size());
+  Commit(room + bytes.size());
 }
 
 void TExportFile::WriteUtf16(std::string_view utf8) {
-  AppendUtf16Le(FBuffer, utf8);
-  if (FBuffer.size() >= kBufferSize) Flush();
+  FScratch.clear();
+  AppendUtf16Le(FScratch, utf8);
+  Write(FScratch);
 }
 
-void TExportFile::Flush() {
+void TExportFile::WriteAll(const TBuffer& bytes) const {
   size_t done = 0;
-  while (done < FBuffer.size()) {
-    const ssize_t n = ::write(FHandle, FBuffer.data() + done, FBuffer.size() - done);
+  while (done < bytes.Size) {
+    const ssize_t n = ::write(FHandle, bytes.Data.get() + done, bytes.Size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) Fail("Cannot write file", n < 0 ? errno : ENOSPC);
     done += static_cast<size_t>(n);
   }
-  FBuffer.clear();
+}
+
+void TExportFile::AwaitWrite() {
+  if (FPending.valid()) FPending.get();
+}
+
+void TExportFile::Flush() {
+  AwaitWrite();
+  std::swap(FWriting, FBuffer);
+  FBuffer.Size = 0;
+  try {
+    FPending = std::async(std::launch::async, [this] { WriteAll(FWriting); });
+  } catch (const std::system_error&) {
+    WriteAll(FWriting);  // no thread to be had: written here and now
+  }
 }
 
 void TExportFile::Close() {
   if (FHandle < 0) return;
-  Flush();
+  AwaitWrite();
+  WriteAll(FBuffer);
+  FBuffer.Size = 0;
   if (FTruncateOnClose) {
     const off_t end = ::lseek(FHandle, 0, SEEK_CUR);
     if (end < 0 || ::ftruncate(FHandle, end) != 0) Fail("Cannot write file", errno);

@@ -12,12 +12,19 @@
 // written. The destructor closes without raising; a file not closed by Close may lack its
 // last buffered bytes, so writers always end with Close.
 //
+// A full buffer is written by a helper thread while the writer fills the next one (copying a
+// large export into the file system is a good part of its time); one write at most is under
+// way. Its failure is raised by the Write that hands over the next buffer, or by Close.
+//
 // Raises EDatabaseError with the file name and the system's reason:
 //   Cannot create file "<name>". <reason>
 //   Cannot open file "<name>". <reason>
 //   Cannot write file "<name>". <reason>
 //   Cannot append to "<name>": the file does not end as this export ends its files
 
+#include <cstddef>
+#include <future>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,16 +42,35 @@ class TExportFile {
 
   const std::string& FileName() const { return FFileName; }
   void Write(std::string_view bytes);
+  // Writing in place: Reserve answers room for at least size bytes at the end of the buffer;
+  // the caller fills some of it and hands the end of what it wrote to Commit. Nothing else
+  // may be written in between.
+  char* Reserve(size_t size);
+  void Commit(const char* end);
   // UTF-8 text written as UTF-16 little-endian code units.
   void WriteUtf16(std::string_view utf8);
   void Close();
 
  private:
+  // Hands the buffer to the helper thread after the previous write has ended.
   void Flush();
+  // Waits for the helper's write; raises its failure.
+  void AwaitWrite();
   [[noreturn]] void Fail(const char* what, int error) const;
 
+  // Bytes that grow without being cleared first.
+  struct TBuffer {
+    std::unique_ptr<char[]> Data;
+    size_t Size = 0;
+    size_t Capacity = 0;
+  };
+  void WriteAll(const TBuffer& bytes) const;
+
   std::string FFileName;
-  std::string FBuffer;
+  TBuffer FBuffer;
+  TBuffer FWriting;  // the buffer the helper writes
+  std::future<void> FPending;
+  std::string FScratch;  // UTF-16 of WriteUtf16
   int FHandle = -1;
   bool FTruncateOnClose = false;
 };

@@ -1,5 +1,6 @@
 #include "export/text_export.h"
 
+#include <cstring>
 #include <exception>
 
 #include "dataset/dataset.h"
@@ -51,33 +52,48 @@ int TExportToText::Run(const TBookmarkList* selection) {
     if (!FAppend) WriteHeader();
     const std::vector<TField*> fields = ExportableFields(FDataSet);
     const bool quote = !FSettings.NoDoubleQuotes;
-    // Lines are built as UTF-16LE; values of an engine table are read from the record bytes
-    // where that gives the same text (direct_texts.h), the others through their fields.
+    // Lines are written as UTF-16LE straight into the file's buffer; values of an engine
+    // table are read from the record bytes where that gives the same text (direct_texts.h),
+    // the others through their fields.
     TDirectTexts direct(FDataSet, fields, FSettings);
     const std::string delimiter = Utf16Le(FDelimiter);
     const std::string lineEnd = Utf16Le("\r\n");
-    std::string line;
+    size_t lineBytes = lineEnd.size() + fields.size() * delimiter.size();
+    for (size_t i = 0; i < fields.size(); ++i) lineBytes += direct.MaxBytes(i);
     std::string value;
+    std::string units;
     {
       TRecordWalk walk(FDataSet, selection, FProgress);
       rows = walk.Run([&] {
-        line.clear();
         const bool record = direct.BeginRecord();
+        char* p = FFile->Reserve(lineBytes);
         for (size_t i = 0; i < fields.size(); ++i) {
-          if (i > 0) line += delimiter;
-          if (record && direct.AppendUtf16Le(i, quote, line)) continue;
+          if (i > 0) {
+            std::memcpy(p, delimiter.data(), delimiter.size());
+            p += delimiter.size();
+          }
+          if (record) {
+            if (char* end = direct.Write(i, quote, p)) {
+              p = end;
+              continue;
+            }
+          }
           const TExportValue text =
               ExportValueText(*fields[i], TExportValueStyle::Text, FSettings, FUtf8Memos);
+          value.clear();
           if (quote && text.Quotable) {
-            value.clear();
             AppendCsvQuoted(value, text.Text);
-            AppendUtf16Le(line, value);
           } else {
-            AppendUtf16Le(line, text.Text);
+            value = text.Text;
           }
+          units.clear();
+          AppendUtf16Le(units, value);
+          FFile->Commit(p);
+          FFile->Write(units);
+          p = FFile->Reserve(lineBytes);
         }
-        line += lineEnd;
-        FFile->Write(line);
+        std::memcpy(p, lineEnd.data(), lineEnd.size());
+        FFile->Commit(p + lineEnd.size());
         return true;
       });
       FCancelled = walk.Cancelled();

@@ -132,6 +132,7 @@ struct TLocaleCase {
   char DateSeparator;
   char32_t ExportDecimalSep;
   bool Quote;
+  bool DatesDirect;
 };
 
 void PrintTo(const TLocaleCase& locale, std::ostream* out) {
@@ -203,8 +204,10 @@ TEST_P(DirectTextsTest, EveryValueReadsAsTheFieldsWriteIt) {
     const std::vector<TField*> fields = ExportableFields(*table);
     TDirectTexts direct(*table, fields, settings);
     std::vector<int> hits(fields.size(), 0);
+    // Dates are left to the fields when the short date format names months.
     for (size_t i = 0; i < fields.size(); ++i)
-      EXPECT_TRUE(direct.IsDirect(i)) << fields[i]->FieldName();
+      EXPECT_EQ(direct.IsDirect(i), locale.DatesDirect || fields[i]->FieldName() != "BORN")
+          << fields[i]->FieldName();
     int records = 0;
     for (table->First(); !table->Eof(); table->Next(), ++records) {
       ASSERT_TRUE(direct.BeginRecord());
@@ -217,32 +220,36 @@ TEST_P(DirectTextsTest, EveryValueReadsAsTheFieldsWriteIt) {
         } else {
           expected = value.Text;
         }
-        std::string written = "prefix";
-        if (!direct.AppendUtf16Le(i, locale.Quote, written)) {
-          EXPECT_EQ(written, "prefix");
-          continue;
-        }
+        // Exactly the room the writer promises: the sanitizer catches a write beyond it.
+        std::vector<char> room(direct.MaxBytes(i));
+        const char* end = direct.Write(i, locale.Quote, room.data());
+        if (end == nullptr) continue;
         ++hits[i];
-        ASSERT_EQ(test::Utf8FromUtf16(written.substr(6)), expected)
+        const std::string written(static_cast<const char*>(room.data()), end);
+        ASSERT_EQ(test::Utf8FromUtf16(written), expected)
             << fields[i]->FieldName() << " of record " << table->RecNo() << ": raw \""
             << table->Cursor()->GetBytes(table->FieldDescNo(*fields[i])) << "\"";
       }
     }
     EXPECT_EQ(records, 1000);
     // The ordinary values are read directly; only the odd ones are left to the fields.
-    for (size_t i = 0; i < fields.size(); ++i)
-      EXPECT_GT(hits[i], records * 6 / 10) << fields[i]->FieldName();
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (direct.IsDirect(i)) {
+        EXPECT_GT(hits[i], records * 6 / 10) << fields[i]->FieldName();
+      }
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Locales, DirectTextsTest,
-    ::testing::Values(TLocaleCase{"German", '.', "dd.MM.yyyy", '.', U'.', true},
-                      TLocaleCase{"CommaUS", ',', "M/d/yyyy", '/', U',', true},
-                      TLocaleCase{"IsoUnquoted", '.', "yyyy-MM-dd", '-', U';', false},
-                      TLocaleCase{"ShortYear", ',', "d/M/yy", '.', U'.', true},
-                      TLocaleCase{"MonthNames", '.', "dd MMM yyyy", '/', U'.', true},
-                      TLocaleCase{"QuotedText", '.', "'Day' d 'of' m, yyy", '/', U'\u066B', true}),
+    ::testing::Values(TLocaleCase{"German", '.', "dd.MM.yyyy", '.', U'.', true, true},
+                      TLocaleCase{"CommaUS", ',', "M/d/yyyy", '/', U',', true, true},
+                      TLocaleCase{"IsoUnquoted", '.', "yyyy-MM-dd", '-', U';', false, true},
+                      TLocaleCase{"ShortYear", ',', "d/M/yy", '.', U'.', true, true},
+                      TLocaleCase{"MonthNames", '.', "dd MMM yyyy", '/', U'.', true, false},
+                      TLocaleCase{"QuotedText", '.', "'Day' d 'of' m, yyy", '/', U'\u066B', true,
+                                  true}),
     [](const ::testing::TestParamInfo<TLocaleCase>& param) {
       return std::string(param.param.Name);
     });

@@ -3,12 +3,16 @@
 #include "export/text_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "dataset/bookmark_list.h"
 #include "dataset/data_source.h"
 #include "export/export_file.h"
 #include "export/schema_ini.h"
 #include "export_fixture.h"
+#include "support/child_process.h"
 #include "support/engine_settings_guard.h"
 #include "support/temp_dir.h"
 
@@ -229,6 +233,34 @@ TEST_F(TextExportTest, Errors) {
               WriteSchemaIni("plain.csv", "CSVDelimited", "Unicode", nullptr, true, settings);
             }),
             "Parameter FileName must contains File Path.");
+}
+
+// A file that the system stops taking (here: a file-size limit) fails the export with the
+// system's reason, whether the refused bytes are written in the background while later rows
+// are prepared or by the final flush.
+TEST_F(TextExportTest, RefusedWriteIsAnExportError) {
+  struct TCase {
+    int Rows;
+    rlim_t Limit;
+  };
+  for (const TCase& c : {TCase{100000, 300000}, TCase{200, 1000}}) {
+    const std::string file = dir.File("limited" + std::to_string(c.Rows) + ".csv");
+    const int rc = RunInChild([&] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{c.Limit, c.Limit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+      auto data = MakeNumberedDataSet(c.Rows);
+      try {
+        TExportToText(data.get(), nullptr, false, false, file, PlainSettings()).Run(nullptr);
+      } catch (const EDatabaseError& e) {
+        const std::string expected =
+            "Error of Export:\r\nCannot write file \"" + file + "\". File too large";
+        return e.what() == expected ? 0 : 3;
+      }
+      return 4;
+    });
+    EXPECT_EQ(rc, 0) << c.Rows << " rows";
+  }
 }
 
 TEST_F(TextExportTest, SchemaSectionIsRewrittenAndOthersKept) {
