@@ -6,8 +6,9 @@
 //
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_BENCH=ON
 //   cmake --build build/bench --target export_bench
-//   build/bench/bench/export_bench [table.dbf [csv]]   (no argument: the generated table;
-//                                                      csv: the CSV export alone, for profiling)
+//   build/bench/bench/export_bench [table.dbf [walk|csv|copy]]
+//       (no argument: the generated table; walk, csv or copy: that measurement alone, for
+//       profiling)
 //   build/bench/bench/export_bench --make table.dbf   (writes the generated table there)
 
 #include <sys/resource.h>
@@ -88,10 +89,11 @@ int main(int argc, char** argv) {
       records = table.RecordCount();
     }
     std::printf("table %s: %.1f MB, %d records\n", path.c_str(), megabytes, records);
-    const bool csvOnly = argc >= 3 && std::string(argv[2]) == "csv";
+    const std::string only = argc >= 3 ? argv[2] : "";
+    auto wanted = [&](const char* what) { return only.empty() || only == what; };
 
     // The walk alone: what every writer pays before it writes anything.
-    if (!csvOnly) {
+    if (wanted("walk")) {
       Measure("walk only (TRecordWalk)", megabytes, records, [&] {
         orvane::TxbTable table;
         OpenSource(table, path);
@@ -104,16 +106,17 @@ int main(int argc, char** argv) {
     if (::mkdtemp(folderTemplate) == nullptr) return 1;
     const std::string folder = folderTemplate;
     const std::string csv = folder + "/bench.csv";
-    const double csvSeconds = Measure("CSV (TExportToText)", megabytes, records, [&] {
-      orvane::TxbTable table;
-      OpenSource(table, path);
-      orvane::TExportSettings settings;
-      orvane::TExportToText writer(&table, nullptr, false, false, csv, settings);
-      return writer.Run(nullptr);
-    });
+    const double csvSeconds =
+        !wanted("csv") ? 0 : Measure("CSV (TExportToText)", megabytes, records, [&] {
+          orvane::TxbTable table;
+          OpenSource(table, path);
+          orvane::TExportSettings settings;
+          orvane::TExportToText writer(&table, nullptr, false, false, csv, settings);
+          return writer.Run(nullptr);
+        });
 
     const double copySeconds =
-        csvOnly ? 0 : Measure("VFP copy (TxbCopyToDBF)", megabytes, records, [&] {
+        !wanted("copy") ? 0 : Measure("VFP copy (TxbCopyToDBF)", megabytes, records, [&] {
           orvane::TxbTable table;
           OpenSource(table, path);
           orvane::TxbTable target;
@@ -127,7 +130,8 @@ int main(int argc, char** argv) {
           copy.Execute(false);
           return copy.RecordsCopied();
         });
-    std::printf("copy time / CSV time: %.2f\n", copySeconds / csvSeconds);
+    if (csvSeconds > 0 && copySeconds > 0)
+      std::printf("copy time / CSV time: %.2f\n", copySeconds / csvSeconds);
     std::printf("CSV file: %.1f MB\n", FileMegabytes(csv));
     for (const char* name : {"/bench.csv", "/SCHEMA.INI", "/ORVANE-EXPORT-BENCH.DBF"})
       std::remove((folder + name).c_str());

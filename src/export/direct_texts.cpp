@@ -1,9 +1,14 @@
 #include "export/direct_texts.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dataset/display_format.h"
 #include "dataset/field.h"
@@ -80,6 +85,94 @@ char* PutPadded(char* p, int value, int width) {
   return p + 2 * n;
 }
 
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+uint64_t Load64(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Nonzero when one of the eight bytes of word is 0.
+uint64_t ZeroByte(uint64_t word) {
+  return (word - kOnes) & ~word & kHighs;
+}
+
+struct TByteScan {
+  bool High = false;   // a byte above 0x7F
+  bool Nul = false;    // a byte 0
+  bool Quote = false;  // a '"'
+};
+
+TByteScan ScanBytes(const uint8_t* bytes, size_t length) {
+  uint64_t high = 0, nul = 0, quote = 0;
+  auto scan = [&](uint64_t word) {
+    high |= word;
+    nul |= ZeroByte(word);
+    quote |= ZeroByte(word ^ (kOnes * '"'));
+  };
+  if (length >= 8) {
+    size_t k = 0;
+    for (; k + 8 <= length; k += 8) scan(Load64(bytes + k));
+    if (k < length) scan(Load64(bytes + length - 8));  // the rest, overlapping
+  } else {
+    for (size_t k = 0; k < length; ++k) {
+      high |= bytes[k];
+      nul |= bytes[k] == 0;
+      quote |= bytes[k] == '"';
+    }
+  }
+  TByteScan result;
+  result.High = (high & kHighs) != 0;
+  result.Nul = nul != 0;
+  result.Quote = quote != 0;
+  return result;
+}
+
+// ASCII bytes as UTF-16LE code units.
+char* Widen(const uint8_t* bytes, size_t length, char* p) {
+#if defined(__SSE2__)
+  if (length >= 8) {
+    const __m128i zeros = _mm_setzero_si128();
+    auto widen8 = [&](size_t at) {
+      const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * at), _mm_unpacklo_epi8(v, zeros));
+    };
+    size_t k = 0;
+    for (; k + 8 <= length; k += 8) widen8(k);
+    if (k < length) widen8(length - 8);  // the rest, overlapping
+    return p + 2 * length;
+  }
+#endif
+  for (size_t k = 0; k < length; ++k) {
+    p[2 * k] = static_cast<char>(bytes[k]);
+    p[2 * k + 1] = '\0';
+  }
+  return p + 2 * length;
+}
+
+// length without the trailing bytes below 33 of ASCII text (no byte above 0x7F).
+size_t WithoutTrailingControls(const uint8_t* bytes, size_t length) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (length >= 8) {
+      // The high bit of each byte set where the byte is 33 or more; the last byte of the
+      // text is the most significant one.
+      const uint64_t kept = (Load64(bytes + length - 8) + kOnes * (0x80 - 33)) & kHighs;
+      if (kept != 0) return length - static_cast<size_t>(std::countl_zero(kept) / 8);
+      length -= 8;
+    }
+  }
+  while (length > 0 && bytes[length - 1] < 33) --length;
+  return length;
+}
+
+// length without the runs of eight blanks at its end (the padding of text fields).
+size_t WithoutTrailingBlanks(const uint8_t* bytes, size_t length) {
+  while (length >= 8 && Load64(bytes + length - 8) == kOnes * ' ') length -= 8;
+  return length;
+}
+
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -119,7 +212,6 @@ TDirectTexts::TDirectTexts(TDataSet& dataSet, const std::vector<TField*>& fields
   // The writer replaces the locale's first decimal separator in a number's text; that is the
   // number's point only while the separator is no digit or sign.
   const char localeSep = EngineLocale().DecimalSeparator;
-  FLocaleSep = localeSep;
   FNumbersDirect = settings.DecimalSep <= 0xFFFF &&
                    !(settings.DecimalSep >= 0xD800 && settings.DecimalSep <= 0xDFFF) &&
                    !IsDigit(localeSep) && localeSep != '-' && localeSep != '+';
@@ -243,40 +335,28 @@ bool TDirectTexts::AppendUtf16Le(size_t i, bool quote, std::string& out) const {
 char* TDirectTexts::WriteText(const TReader& reader, const uint8_t* bytes, bool quote,
                               char* p) const {
   size_t length = static_cast<size_t>(reader.Length);
-  // One pass without branches tells whether there are bytes above 0x7F, NULs and quotes.
-  uint8_t high = 0;
-  bool nul = false;
-  bool quotes = false;
-  for (size_t k = 0; k < length; ++k) {
-    high |= bytes[k];
-    nul |= bytes[k] == 0;
-    quotes |= bytes[k] == '"';
-  }
-  if (nul) {
+  // Which bytes the text has: above 0x7F, NULs, quotes (the first two decide how it is read,
+  // the last whether quotes are doubled). Eight bytes at a time; text fields are long.
+  TByteScan scan = ScanBytes(bytes, length);
+  if (scan.Nul) {
     length =
         static_cast<size_t>(static_cast<const uint8_t*>(std::memchr(bytes, 0, length)) - bytes);
-    high = 0;
-    quotes = false;
-    for (size_t k = 0; k < length; ++k) {
-      high |= bytes[k];
-      quotes |= bytes[k] == '"';
-    }
+    scan = ScanBytes(bytes, length);
   }
+  const uint8_t high = scan.High ? 0x80 : 0;
+  const bool quotes = scan.Quote;
   const bool decode = (high & 0x80) != 0;
   if (!decode) {
     // Plain ASCII: the characters are the bytes, so the trailing blanks and controls go at once
     // and, without a quote to double, the bytes are widened in one pass.
-    while (length > 0 && bytes[length - 1] < 33) --length;
+    length = WithoutTrailingControls(bytes, length);
     if (!quote || !quotes) {
       if (quote) p = Put(p, u'"');
-      for (size_t k = 0; k < length; ++k) {
-        p[2 * k] = static_cast<char>(bytes[k]);
-        p[2 * k + 1] = '\0';
-      }
-      p += 2 * length;
+      p = Widen(bytes, length, p);
       return quote ? Put(p, u'"') : p;
     }
   }
+  length = WithoutTrailingBlanks(bytes, length);
   while (length > 0 && bytes[length - 1] == ' ') --length;
 
   if (quote) p = Put(p, u'"');
@@ -295,21 +375,17 @@ char* TDirectTexts::WriteText(const TReader& reader, const uint8_t* bytes, bool 
 // shows, that is the stored digits themselves (such a decimal survives the way through a
 // double unchanged).
 char* TDirectTexts::WriteNumber(const TReader& reader, const uint8_t* bytes, char* p) const {
-  std::string_view raw(reinterpret_cast<const char*>(bytes), static_cast<size_t>(reader.Length));
-  if (raw.find('\0') != std::string_view::npos) return nullptr;
-  if (reader.Kind == TDirectKind::Number) {
-    bool null = true;
-    for (char c : raw) {
-      if (c != ' ' && c != '0' && c != '.' && c != FLocaleSep) {
-        null = false;
-        break;
-      }
-    }
-    if (null) return p;  // the empty text
-  }
-  while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
-  while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
+  // Numbers stand right-aligned after their padding, eight blanks skipped at a time.
+  const char* text = reinterpret_cast<const char*>(bytes);
+  size_t first = 0;
+  size_t last = static_cast<size_t>(reader.Length);
+  while (last - first >= 8 && Load64(bytes + first) == kOnes * ' ') first += 8;
+  while (first < last && text[first] == ' ') ++first;
+  while (last > first && text[last - 1] == ' ') --last;
+  const std::string_view raw(text + first, last - first);
 
+  // Anything but an optional '-', digits and one '.' (a NUL, a comma, an exponent) is left to
+  // the fields, which also decide whether such a value is null.
   size_t i = 0;
   const bool negative = !raw.empty() && raw[0] == '-';
   if (negative) ++i;
@@ -325,9 +401,9 @@ char* TDirectTexts::WriteNumber(const TReader& reader, const uint8_t* bytes, cha
   }
   if (i != raw.size()) return nullptr;
   if (integer.empty() && fraction.empty()) {
-    // Blanks alone read as 0 in an integer field; anything else is no plain number.
-    if (reader.Kind != TDirectKind::IntegerNumber || !raw.empty()) return nullptr;
-    return Put(p, u'0');
+    if (!raw.empty()) return nullptr;
+    // Blanks alone: null (the empty text) in a float field, 0 in an integer field.
+    return reader.Kind == TDirectKind::IntegerNumber ? Put(p, u'0') : p;
   }
   while (!integer.empty() && integer.front() == '0') integer.remove_prefix(1);
   while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
@@ -341,6 +417,8 @@ char* TDirectTexts::WriteNumber(const TReader& reader, const uint8_t* bytes, cha
   if (significant > 15) return nullptr;
 
   const bool zero = integer.empty() && fraction.empty();
+  // Zeros with blanks and a point alone are null in a float field; a '-' makes it a value.
+  if (zero && !negative && reader.Kind == TDirectKind::Number) return p;
   if (negative && !zero) p = Put(p, u'-');
   if (integer.empty()) p = Put(p, u'0');
   for (char c : integer) p = Put(p, static_cast<char16_t>(c));
@@ -369,8 +447,11 @@ char* TDirectTexts::WriteDate(const uint8_t* bytes, char* p) const {
   while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
   if (raw.empty() || raw == "00000000") return p;  // no date: the empty text
   if (raw.size() != 8) return nullptr;
-  for (char c : raw)
-    if (!IsDigit(c)) return nullptr;
+  // Eight digits: every byte 0x30..0x39, that is 0x3_ before and after adding 6.
+  const uint64_t word = Load64(bytes);
+  constexpr uint64_t kHighNibbles = kOnes * 0xF0;
+  if ((word & kHighNibbles) != kOnes * 0x30 || ((word + kOnes * 6) & kHighNibbles) != kOnes * 0x30)
+    return nullptr;
   const int year =
       (raw[0] - '0') * 1000 + (raw[1] - '0') * 100 + (raw[2] - '0') * 10 + (raw[3] - '0');
   const int month = (raw[4] - '0') * 10 + (raw[5] - '0');

@@ -79,7 +79,6 @@ class TDirectTexts {
   bool FDateCompiled = false;
   size_t FDateBytes = 0;               // the most a date's text takes
   std::array<char16_t, 256> FChars{};  // the table's code page, byte -> UTF-16
-  char FLocaleSep = '.';
   char16_t FDecimalSep = u'.';
   bool FNumbersDirect = false;
   const uint8_t* FRecord = nullptr;

@@ -57,8 +57,7 @@ int TExportToText::Run(const TBookmarkList* selection) {
     // the others through their fields.
     TDirectTexts direct(FDataSet, fields, FSettings);
     const std::string delimiter = Utf16Le(FDelimiter);
-    const std::string lineEnd = Utf16Le("\r\n");
-    size_t lineBytes = lineEnd.size() + fields.size() * delimiter.size();
+    size_t lineBytes = 4 + fields.size() * delimiter.size();  // with "\r\n"
     for (size_t i = 0; i < fields.size(); ++i) lineBytes += direct.MaxBytes(i);
     std::string value;
     std::string units;
@@ -69,8 +68,13 @@ int TExportToText::Run(const TBookmarkList* selection) {
         char* p = FFile->Reserve(lineBytes);
         for (size_t i = 0; i < fields.size(); ++i) {
           if (i > 0) {
-            std::memcpy(p, delimiter.data(), delimiter.size());
-            p += delimiter.size();
+            if (delimiter.size() == 2) {  // one code unit, most often
+              *p++ = delimiter[0];
+              *p++ = delimiter[1];
+            } else {
+              std::memcpy(p, delimiter.data(), delimiter.size());
+              p += delimiter.size();
+            }
           }
           if (record) {
             if (char* end = direct.Write(i, quote, p)) {
@@ -92,8 +96,8 @@ int TExportToText::Run(const TBookmarkList* selection) {
           FFile->Write(units);
           p = FFile->Reserve(lineBytes);
         }
-        std::memcpy(p, lineEnd.data(), lineEnd.size());
-        FFile->Commit(p + lineEnd.size());
+        std::memcpy(p, "\r\0\n\0", 4);
+        FFile->Commit(p + 4);
         return true;
       });
       FCancelled = walk.Cancelled();
