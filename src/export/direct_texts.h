@@ -16,13 +16,14 @@
 //   L      "1" for T t Y y (and the Cyrillic De of DOS and Windows), otherwise "0";
 //   D      the engine locale's short date, when it has no day or month names; blank and
 //          "00000000" are null (empty).
-// Everything else answers false and the writer takes the field objects' way for it: memo,
-// binary, date-time and currency types; dates when the short date format names days or months; a
-// calculated field, a field with an OnGetText handler or a number format of another shape; a
-// multi-byte code page; and single values the direct reading cannot be sure of (a number with more
-// than 15 significant digits, more decimals than the format shows, or anything that is not a plain
-// decimal; a date that is not 8 digits). The texts are the same as those of ExportValueText in the
-// Text style, character for character; tests compare the two over every kind and many values.
+// Everything else is written through the field objects: memo, binary, date-time and currency
+// types; dates when the short date format names days or months; a calculated field, a field
+// with an OnGetText handler or a number format of another shape; text in a multi-byte code
+// page; and single values the direct reading cannot be sure of (a number with more than 15
+// significant digits, more decimals than the format shows, or anything that is not a plain
+// decimal; a date that is not 8 digits or no possible date). The texts are those of
+// ExportValueText in the Text style, character for character; tests compare the two over
+// every kind and many values.
 
 #include <array>
 #include <cstddef>
