@@ -10,7 +10,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "dataset/display_format.h"
 #include "dataset/field.h"
 #include "dataset/field_types.h"
 #include "dataset/xb_cursor.h"
@@ -212,9 +211,9 @@ TDirectTexts::TDirectTexts(TDataSet& dataSet, const std::vector<TField*>& fields
   // The writer replaces the locale's first decimal separator in a number's text; that is the
   // number's point only while the separator is no digit or sign.
   const char localeSep = EngineLocale().DecimalSeparator;
-  FNumbersDirect = settings.DecimalSep <= 0xFFFF &&
-                   !(settings.DecimalSep >= 0xD800 && settings.DecimalSep <= 0xDFFF) &&
-                   !IsDigit(localeSep) && localeSep != '-' && localeSep != '+';
+  const bool numbersDirect = settings.DecimalSep <= 0xFFFF &&
+                             !(settings.DecimalSep >= 0xD800 && settings.DecimalSep <= 0xDFFF) &&
+                             !IsDigit(localeSep) && localeSep != '-' && localeSep != '+';
   FDecimalSep = static_cast<char16_t>(settings.DecimalSep);
   CompileDateFormat();
 
@@ -235,7 +234,7 @@ TDirectTexts::TDirectTexts(TDataSet& dataSet, const std::vector<TField*>& fields
       case 'N':
       case 'F': {
         const auto* number = dynamic_cast<const TNumericField*>(&field);
-        if (number == nullptr || !FNumbersDirect) break;
+        if (number == nullptr || !numbersDirect) break;
         const std::string& format = TextFormat(*number);
         if (type == TFieldType::ftSmallint || type == TFieldType::ftInteger) {
           if (format.empty() || PlainFormatDecimals(format) == 0)

@@ -81,7 +81,6 @@ class TDirectTexts {
   size_t FDateBytes = 0;               // the most a date's text takes
   std::array<char16_t, 256> FChars{};  // the table's code page, byte -> UTF-16
   char16_t FDecimalSep = u'.';
-  bool FNumbersDirect = false;
   const uint8_t* FRecord = nullptr;
 };
 

@@ -221,27 +221,18 @@ std::string MakeSafeName(std::string_view text) {
   return safe;
 }
 
-void AppendCsvQuoted(std::string& out, std::string_view text) {
-  out += '"';
-  size_t start = 0;
-  for (size_t quote = text.find('"'); quote != std::string_view::npos;
-       quote = text.find('"', start)) {
-    out.append(text, start, quote + 1 - start);
-    out += '"';
-    start = quote + 1;
-  }
-  out.append(text, start);
-  out += '"';
-}
-
 std::string CsvQuote(std::string_view text) {
   std::string quoted;
   quoted.reserve(text.size() + 2);
   quoted += '"';
-  for (char c : text) {
-    quoted += c;
-    if (c == '"') quoted += '"';
+  size_t start = 0;
+  for (size_t quote = text.find('"'); quote != std::string_view::npos;
+       quote = text.find('"', start)) {
+    quoted.append(text, start, quote + 1 - start);
+    quoted += '"';
+    start = quote + 1;
   }
+  quoted.append(text, start);
   quoted += '"';
   return quoted;
 }

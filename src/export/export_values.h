@@ -81,8 +81,6 @@ std::string MakeSafeName(std::string_view text);
 // written as a character reference for the same reason. Characters that XML 1.0 cannot carry
 // at all (controls below 0x20 other than tab and line breaks) become U+FFFD.
 std::string CsvQuote(std::string_view text);
-// CsvQuote(text) appended to out.
-void AppendCsvQuoted(std::string& out, std::string_view text);
 std::string HtmlEscape(std::string_view text);
 std::string XmlEscape(std::string_view text, bool attribute);
 

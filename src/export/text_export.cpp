@@ -59,8 +59,6 @@ int TExportToText::Run(const TBookmarkList* selection) {
     const std::string delimiter = Utf16Le(FDelimiter);
     size_t lineBytes = 4 + fields.size() * delimiter.size();  // with "\r\n"
     for (size_t i = 0; i < fields.size(); ++i) lineBytes += direct.MaxBytes(i);
-    std::string value;
-    std::string units;
     {
       TRecordWalk walk(FDataSet, selection, FProgress);
       rows = walk.Run([&] {
@@ -84,16 +82,8 @@ int TExportToText::Run(const TBookmarkList* selection) {
           }
           const TExportValue text =
               ExportValueText(*fields[i], TExportValueStyle::Text, FSettings, FUtf8Memos);
-          value.clear();
-          if (quote && text.Quotable) {
-            AppendCsvQuoted(value, text.Text);
-          } else {
-            value = text.Text;
-          }
-          units.clear();
-          AppendUtf16Le(units, value);
           FFile->Commit(p);
-          FFile->Write(units);
+          FFile->WriteUtf16(quote && text.Quotable ? CsvQuote(text.Text) : text.Text);
           p = FFile->Reserve(lineBytes);
         }
         std::memcpy(p, "\r\0\n\0", 4);

@@ -214,12 +214,8 @@ TEST_P(DirectTextsTest, EveryValueReadsAsTheFieldsWriteIt) {
       for (size_t i = 0; i < fields.size(); ++i) {
         const TExportValue value =
             ExportValueText(*fields[i], TExportValueStyle::Text, settings, false);
-        std::string expected;
-        if (locale.Quote && value.Quotable) {
-          AppendCsvQuoted(expected, value.Text);
-        } else {
-          expected = value.Text;
-        }
+        const std::string expected =
+            locale.Quote && value.Quotable ? CsvQuote(value.Text) : value.Text;
         // Exactly the room the writer promises: the sanitizer catches a write beyond it.
         std::vector<char> room(direct.MaxBytes(i));
         const char* end = direct.Write(i, locale.Quote, room.data());
