@@ -52,6 +52,21 @@ bool IsMultiByteUtf8(const std::string& s) {
 
 }  // namespace
 
+std::vector<std::string> SplitFieldList(const std::string& list) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    std::string name = list.substr(start, comma - start);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+    if (!name.empty()) out.push_back(name);
+    start = comma + 1;
+  }
+  return out;
+}
+
 std::string FieldNameText(const std::string& name) {
   if (IsMultiByteUtf8(name)) return name;
   return DecodeToUtf8(name, AnsiCodePage());

@@ -67,6 +67,9 @@ class TCliTable : public TxbFoxFile {
 std::unique_ptr<TCliTable> OpenTable(const TGlobalOptions& options, const std::string& path,
                                      bool readWrite);
 
+// "a,b , c" -> {"a", "b", "c"}; blanks around names are dropped, empty names skipped.
+std::vector<std::string> SplitFieldList(const std::string& list);
+
 // Text of a table's field name in UTF-8: names are ANSI text, but some writers store UTF-8.
 std::string FieldNameText(const std::string& name);
 

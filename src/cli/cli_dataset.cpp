@@ -42,21 +42,6 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-std::vector<std::string> SplitFieldList(const std::string& list) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t comma = list.find(',', start);
-    if (comma == std::string::npos) comma = list.size();
-    std::string name = list.substr(start, comma - start);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
-    if (!name.empty()) out.push_back(name);
-    start = comma + 1;
-  }
-  return out;
-}
-
 std::unique_ptr<TxbTable> OpenDataTable(const TGlobalOptions& options, const std::string& path,
                                         const TDataTableOptions& narrowing) {
   auto table = std::make_unique<TxbTable>();

@@ -41,7 +41,4 @@ std::string FileExtension(const std::string& path);
 // ASCII letters in lower case (option values).
 std::string LowerAscii(std::string text);
 
-// "a,b , c" -> {"a", "b", "c"}; blanks around names are dropped, empty names skipped.
-std::vector<std::string> SplitFieldList(const std::string& list);
-
 }  // namespace orvane::cli

@@ -98,10 +98,4 @@ TxbIndexFile& TCliIndexes::Open(const std::string& name, bool create, TxbCollati
   return *FFiles.back();
 }
 
-TxbIndexTag& TCliIndexes::Tag(const std::string& name) const {
-  for (const auto& file : FFiles)
-    if (TxbIndexTag* tag = file->TagByName(name)) return *tag;
-  RaiseTableMsg(TxbMsg::TagNotFound, UpperText(name));
-}
-
 }  // namespace orvane::cli

@@ -28,8 +28,6 @@ class TCliIndexes {
   // IDX tags.
   TxbIndexFile& Open(const std::string& name, bool create,
                      TxbCollation collation = TxbCollation::Machine);
-  // The tag of that name in any open file; raises "Cannot find index tag NAME".
-  TxbIndexTag& Tag(const std::string& name) const;
   const std::vector<std::unique_ptr<TxbIndexFile>>& Files() const { return FFiles; }
 
  private:

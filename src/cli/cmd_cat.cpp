@@ -26,25 +26,6 @@ const char* const kCatHelp =
     "  --order TAG    in the order of an index tag\n"
     "  --index FILE   open this index file too (repeatable)\n";
 
-namespace {
-
-std::vector<std::string> SplitNames(const std::string& list) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t comma = list.find(',', start);
-    if (comma == std::string::npos) comma = list.size();
-    std::string name = list.substr(start, comma - start);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
-    if (!name.empty()) out.push_back(name);
-    start = comma + 1;
-  }
-  return out;
-}
-
-}  // namespace
-
 int RunCat(const TGlobalOptions& options, TArgs& args) {
   std::string table, fieldList, filter, order;
   std::vector<std::string> indexes;
@@ -86,7 +67,7 @@ int RunCat(const TGlobalOptions& options, TArgs& args) {
     for (const TxbFieldDesc& f : t->FieldDescs())
       if (!(t->IsVisualFoxPro() && (f.Flags & 0x01))) fields.push_back(f.Number);
   } else {
-    for (const std::string& name : SplitNames(fieldList)) {
+    for (const std::string& name : SplitFieldList(fieldList)) {
       int n = t->FieldNoByName(name);
       if (n == 0) t->FieldByNameTyped(name, 0);  // raises the engine's unknown-field error
       fields.push_back(n);

@@ -380,10 +380,8 @@ void TxbCopyToDBF::BuildExactList(TPlan& plan) {
   for (int i = 0; i < InDataSet->FieldCount(); ++i) {
     const TField& field = InDataSet->Fields(i);
     if (!field.Visible() || field.FieldKind() != TFieldKind::fkData) continue;
-    const TxbFieldDesc* desc = nullptr;
-    for (const TxbFieldDesc& d : cursor.FieldDescs())
-      if ((d.Flags & 0x01) == 0 && DecodeToUtf8(cursor.FieldName(d.Number), 0) == field.FieldName())
-        desc = &d;
+    const int n = plan.SourceTable->FieldDescNo(field);
+    const TxbFieldDesc* desc = n > 0 ? cursor.FieldDesc(n) : nullptr;
     if (desc == nullptr) continue;
     if (!DbfTypeHasFieldType(DbfType, desc->Type)) {
       if (IgnoreUFType) continue;

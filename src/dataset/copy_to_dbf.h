@@ -7,8 +7,9 @@
 //   false): each visible field keeps its descriptor's name, type, length and decimals.
 // - Generic copy otherwise, one field per visible source field by its type:
 //     ftString, ftWideString          C  the field's size (0 becomes 1)
-//     ftSmallint                      N  5, 0
-//     ftInteger, ftWord, ftAutoInc    N  10, 0
+//     ftSmallint                      N  6, 0
+//     ftInteger, ftAutoInc            N  11, 0
+//     ftWord                          N  5, 0
 //     ftFloat, ftBCD                  N  sampled width and decimals (below)
 //     ftCurrency                      N  20, 4
 //     ftBoolean                       L

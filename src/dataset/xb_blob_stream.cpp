@@ -1,11 +1,8 @@
 #include "dataset/xb_blob_stream.h"
 
-#include <cstring>
 #include <string>
 
-#include "dataset/xb_cursor.h"
 #include "dataset/xb_table.h"
-#include "engine/core/code_page.h"
 #include "engine/core/errors.h"
 
 namespace orvane {
@@ -16,16 +13,9 @@ THCBlobStream::THCBlobStream(TxbTable& table, const TField& field, TBlobStreamMo
   FRecordBuffer = static_cast<TxbRecordBuffer*>(table.GetActiveRecBuf());
   if (FRecordBuffer == nullptr || FFieldNo == 0 || table.FCursor == nullptr) return;
   if (mode == TBlobStreamMode::bmWrite) return;
-  TxbTableCursor& cursor = *table.FCursor;
-  std::string bytes;
-  if (auto pending = FRecordBuffer->Memos.find(FFieldNo); pending != FRecordBuffer->Memos.end()) {
-    bytes = pending->second;
-  } else {
-    TxbRecordRedirect redirect(cursor, FRecordBuffer->Data);
-    bytes = cursor.ReadMemoBytes(FFieldNo);
-  }
-  if (field.DataType() != TFieldType::ftBlob) bytes = DecodeToUtf8(bytes, cursor.CodePageInUse());
-  SetContents(std::move(bytes));
+  // The contents as the field reads them: waiting ones first, else the memo file's.
+  TValue value;
+  if (table.GetFieldData(field, *FRecordBuffer, &value)) SetContents(std::move(value).AsText());
   SetPosition(0);
 }
 

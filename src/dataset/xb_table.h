@@ -55,6 +55,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dataset/dataset.h"
@@ -354,6 +355,9 @@ class TxbTable : public TDataSet {
   void DoAfterDelete() override;
 
  private:
+  // The names of a list separated by ';' (UniqueIndex, MasterFields, DetailFields), without
+  // blanks around them; empty names are skipped.
+  static std::vector<std::string> SplitNames(std::string_view list);
   std::string TablePath() const;
   void CreateCursor();
   void CheckFieldTypes() const;

@@ -24,20 +24,6 @@ constexpr int kIndexKindIdx = 2;
 constexpr int kUnknownCollation = 4;
 constexpr int kFieldLeaves = 17;  // TxbExpHandler::FieldList: the DBF fields an expression uses
 
-std::vector<std::string> SplitNames(std::string_view text) {
-  std::vector<std::string> names;
-  while (!text.empty()) {
-    const size_t end = text.find(';');
-    std::string_view name = text.substr(0, end);
-    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    if (!name.empty()) names.emplace_back(name);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return names;
-}
-
 // Restores the handler's exact-seek and soft-seek switches.
 class TSeekFlagsGuard {
  public:
@@ -108,6 +94,20 @@ std::string TxbTable::IndexTagName(int n) const {
 std::string TxbTable::IndexExpression(int n) const {
   const TxbIndexTag* tag = FCursor ? FCursor->TagByOrdinal(n) : nullptr;
   return tag ? tag->KeyExpr() : std::string();
+}
+
+std::vector<std::string> TxbTable::SplitNames(std::string_view list) {
+  std::vector<std::string> names;
+  while (!list.empty()) {
+    const size_t end = list.find(';');
+    std::string_view name = list.substr(0, end);
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    if (!name.empty()) names.emplace_back(name);
+    if (end == std::string_view::npos) break;
+    list.remove_prefix(end + 1);
+  }
+  return names;
 }
 
 std::string TxbTable::IndexFileOf(int n) const {
@@ -215,11 +215,7 @@ bool TxbTable::LiveRecord(int recNo) {
 }
 
 int TxbTable::SeekRecordKey(const std::string& tagName) {
-  TxbIndexTag* tag = nullptr;
-  for (int n = 1; n <= FCursor->TagCount() && tag == nullptr; ++n) {
-    TxbIndexTag* candidate = FCursor->TagByOrdinal(n);
-    if (SameText(candidate->TagName(), tagName)) tag = candidate;
-  }
+  TxbIndexTag* tag = FCursor->TagByOrdinal(IndexOfTag(tagName));
   if (tag == nullptr) return -1;
   TxbIndexKeyData cell(256);
   if (!tag->EvaluateKey(cell)) return -1;
@@ -246,10 +242,7 @@ int TxbTable::KeyRecNo(const std::string& tagName, const std::string& key, bool 
   const bool inOrder = order != nullptr && SameText(order->TagName(), tagName);
   if (!FExclusive && !inOrder) {
     // A second cursor, so that the dataset's order, range and position stay as they are.
-    std::string indexFile;
-    for (int n = 1; n <= FCursor->TagCount() && indexFile.empty(); ++n)
-      if (SameText(FCursor->TagByOrdinal(n)->TagName(), tagName))
-        indexFile = FCursor->TagByOrdinal(n)->IndexFile().FileName();
+    const std::string indexFile = IndexFileOf(IndexOfTag(tagName));
     if (indexFile.empty()) return -1;
     TxbFox second(FCursor->Path(), true, false);
     try {

@@ -71,18 +71,6 @@ std::string MillisecondText() {
   return text;
 }
 
-std::vector<std::string> SplitNames(std::string_view text) {
-  std::vector<std::string> names;
-  while (!text.empty()) {
-    const size_t end = text.find(';');
-    const std::string name = TrimmedText(std::string(text.substr(0, end)));
-    if (!name.empty()) names.push_back(name);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return names;
-}
-
 // The words of a key expression between the characters that separate operands; the caller keeps
 // those that name fields.
 std::vector<std::string> KeyWords(const std::string& expr) {

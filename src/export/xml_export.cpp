@@ -98,9 +98,9 @@ TExportToBXML::TExportToBXML(TDataSet* dataSet, TProgressSink* progress, bool ap
 TExportToBXML::~TExportToBXML() = default;
 
 const std::string& TExportToBXML::XmlNameOf(const TField* field) const {
-  const auto it = std::find(FFields.begin(), FFields.end(), field);
-  if (it == FFields.end()) return field->FieldName();
-  return FXmlNames[static_cast<size_t>(it - FFields.begin())];
+  const size_t index = static_cast<size_t>(field->Index());
+  if (index >= FXmlNames.size() || FXmlNames[index].empty()) return field->FieldName();
+  return FXmlNames[index];
 }
 
 void TExportToBXML::WriteText(std::string_view text) {
@@ -148,7 +148,10 @@ int TExportToBXML::Run(const TBookmarkList* selection) {
   int rows = 0;
   try {
     FFields = ExportableFields(FDataSet);
-    FXmlNames = XmlNames(FFields);
+    const std::vector<std::string> names = XmlNames(FFields);
+    FXmlNames.assign(static_cast<size_t>(FDataSet.FieldCount()), std::string());
+    for (size_t i = 0; i < FFields.size(); ++i)
+      FXmlNames[static_cast<size_t>(FFields[i]->Index())] = names[i];
     TRecordWalk walk(FDataSet, selection, FProgress);
     // The header describes memo widths by the record that is current now.
     if (!FAppend) WriteHeader();

@@ -108,7 +108,7 @@ class TExportToBXML {
   TExportSettings FSettings;
   std::string FFileName;
   std::vector<TField*> FFields;
-  std::vector<std::string> FXmlNames;  // parallel to FFields
+  std::vector<std::string> FXmlNames;  // by field index; "" for fields not written
   std::unique_ptr<TExportFile> FFile;
   bool FAppend;
   bool FUtf8Memos;

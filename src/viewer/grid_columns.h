@@ -19,7 +19,7 @@ inline constexpr const char* kGridNumberFormat = "##################.####";
 void ApplyNumberFormats(TDataSet& dataSet, bool readOnly);
 
 // The pixel width of the 26 Latin letters in both cases followed by the 33 Cyrillic letters in
-// both cases, divided by 118.
+// both cases, divided by 118 (at least 1).
 int AverageCharWidth(const QFontMetrics& metrics);
 
 // A column's width in pixels without any rule applied: its field's display width in average

@@ -137,11 +137,6 @@ TField* TDataSetGridModel::ColumnField(int column) const {
   return FColumns[static_cast<size_t>(column)];
 }
 
-int TDataSetGridModel::ColumnOfField(const TField* field) const {
-  auto it = std::find(FColumns.begin(), FColumns.end(), field);
-  return it == FColumns.end() ? -1 : static_cast<int>(it - FColumns.begin());
-}
-
 bool TDataSetGridModel::Browsing() const {
   return FDataSet != nullptr && FDataSet->State() == TDataSetState::dsBrowse;
 }

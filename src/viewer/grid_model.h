@@ -55,13 +55,11 @@ class TDataSetGridModel : public QAbstractTableModel {
   int Reload(int searchSteps = 200000);
   // Cells may be edited (the window's read-only look switches this off).
   void SetEditable(bool editable) { FEditable = editable; }
-  bool Editable() const { return FEditable; }
   // Single moves a cell request may take at once before the placeholder is shown.
   void SetSyncSteps(int steps) { FSyncSteps = steps; }
 
   // The field of a column; nullptr for a column out of range.
   TField* ColumnField(int column) const;
-  int ColumnOfField(const TField* field) const;
   // Moves the dataset onto the record of row; raises the dataset's errors (a pending edit is
   // posted first). False when the row does not exist.
   bool MoveToRow(int row);
@@ -73,7 +71,6 @@ class TDataSetGridModel : public QAbstractTableModel {
   // pending (benchmarks and tests).
   bool ProcessPendingWork();
   // Whether cell text of row is cached.
-  bool RowCached(int row) const { return FCache.count(row) != 0; }
 
   // A failure of editing in place, with the error's text.
   std::function<void(const std::string&)> OnError;

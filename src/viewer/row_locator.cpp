@@ -100,14 +100,6 @@ bool TRowLocator::Known(int row) const {
   return row <= FHead.Reach || TailOffset(row) <= FTail.Reach;
 }
 
-int64_t TRowLocator::Distance(int row) const {
-  bool unused = false;
-  const int64_t head = StepsWithin(FHead, row, unused);
-  const int tailOffset = TailOffset(row);
-  const int64_t tail = tailOffset >= 0 ? StepsWithin(FTail, tailOffset, unused) : head;
-  return std::min(head, tail);
-}
-
 bool TRowLocator::StartPart(bool head) {
   TPart& part = head ? FHead : FTail;
   if (head)

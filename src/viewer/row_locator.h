@@ -46,7 +46,6 @@ class TRowLocator {
 
   // The row count a view shows: the estimate, or the exact count once committed.
   int RowCount() const { return FCount; }
-  bool CountExact() const { return FExact && !FPending; }
   // A count learned but not committed: rows [At, At + |Delta|) are removed (Delta < 0) or
   // inserted (Delta > 0) when it is committed.
   bool CountPending() const { return FPending; }
@@ -59,8 +58,6 @@ class TRowLocator {
   TSeek Seek(int row, int maxSteps);
   // Whether row lies in the part of the head or the tail walked so far.
   bool Known(int row) const;
-  // The number of single steps Seek(row) would take from the nearest known row.
-  int64_t Distance(int row) const;
   // Walks toward row for at most steps single steps (idle work), extending the head or the
   // tail; true when row is then Known (or does not exist).
   bool Advance(int row, int steps);

@@ -1,5 +1,7 @@
 #include "viewer/status_bar.h"
 
+#include "viewer/grid_columns.h"
+
 namespace orvane {
 
 TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
@@ -17,15 +19,7 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
 }
 
 int TStatusBar::AverageCharWidth() const {
-  static const QString kLetters = QString::fromUtf8(
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-      "\u0410\u0411\u0412\u0413\u0414\u0415\u0401\u0416\u0417\u0418\u0419\u041a\u041b\u041c"
-      "\u041d\u041e\u041f\u0420\u0421\u0422\u0423\u0424\u0425\u0426\u0427\u0428\u0429\u042a"
-      "\u042b\u042c\u042d\u042e\u042f"
-      "\u0430\u0431\u0432\u0433\u0434\u0435\u0451\u0436\u0437\u0438\u0439\u043a\u043b\u043c"
-      "\u043d\u043e\u043f\u0440\u0441\u0442\u0443\u0444\u0445\u0446\u0447\u0448\u0449\u044a"
-      "\u044b\u044c\u044d\u044e\u044f");
-  return fontMetrics().horizontalAdvance(kLetters) / 118;
+  return orvane::AverageCharWidth(fontMetrics());
 }
 
 void TStatusBar::SetTexts(const TStatusTexts& texts, int clientWidth) {

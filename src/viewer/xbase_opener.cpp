@@ -115,7 +115,6 @@ void TXBaseOpener::AfterOpen(const std::string& path, bool history, bool fallbac
   FState.BaseName = MakeSafeName(FState.DisplayName);
   FState.DriverText = XBaseDriverText();
   FModel->Attach(FTable.get());
-  FColumn = 0;
   RefreshState();
   SelectColumn(0);
   if (Events()) Events()->SourceOpened();
@@ -150,7 +149,6 @@ void TXBaseOpener::DataSetMoved() {
 }
 
 void TXBaseOpener::SelectColumn(int column) {
-  FColumn = column;
   TField* field = FModel->ColumnField(column);
   if (field == nullptr || !FTable->Active()) {
     FState.FieldInfo.clear();

@@ -47,9 +47,6 @@ class TXBaseOpener : public TSourceOpener {
   TDataSetGridModel* GridModel() override { return FModel.get(); }
   void SelectColumn(int column) override;
 
-  // The engine dataset (`xbData`).
-  TxbTable& Table() { return *FTable; }
-
   // "{xBase without SQL} ", with the Russian word for "without" on systems whose ANSI code
   // page is 1251.
   static std::string XBaseDriverText();
@@ -64,7 +61,6 @@ class TXBaseOpener : public TSourceOpener {
   std::unique_ptr<TxbTable> FTable;
   std::unique_ptr<TDataSetGridModel> FModel;
   TSourceState FState;
-  int FColumn = 0;
 };
 
 }  // namespace orvane

@@ -207,12 +207,9 @@ int TxbHandler::CreateIndex(const std::string& fileName, const std::string& tagN
   const std::string tag = tagName.size() < 32 ? TrimBlanks(tagName) : std::string();
   if (UpperExtension(name).empty()) name += ".CDX";
   SetIndexKind(name);
-  int kind = IndexKind();
   if (IsVisualFoxPro()) {
-    kind = static_cast<int>(TxbIndexKind::CDX);
     name = std::filesystem::path(name).replace_extension(".CDX").string();
   } else if (IsDBase4()) {
-    kind = static_cast<int>(TxbIndexKind::MDX);
     name = std::filesystem::path(name).replace_extension(".MDX").string();
   }
   const std::string path = ResolveIndexPath(name);
@@ -222,7 +219,7 @@ int TxbHandler::CreateIndex(const std::string& fileName, const std::string& tagN
   const TxbExpHandler keyCheck(FScope.get(), OemText(), false, keyExpr);
   const TxbExpHandler forCheck(FScope.get(), OemText(), false, forExpr);
   if (fileKind == TxbIndexKind::Other) orvane::RaiseError(kErrUnknownIndex, kLocIndexOpen, path);
-  kind = static_cast<int>(fileKind);
+  int kind = static_cast<int>(fileKind);
   collation = ChooseCollation(kind, collation);
   const bool compact = fileKind == TxbIndexKind::CDX || fileKind == TxbIndexKind::IDX;
   // A Clipper or dBase III file holds one tag, named after the file.
