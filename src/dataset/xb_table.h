@@ -63,6 +63,7 @@
 
 namespace orvane {
 
+class TxbIndexTag;
 class TxbTableCursor;
 class TxbMasterLink;
 class THCBlobStream;
@@ -289,6 +290,9 @@ class TxbTable : public TDataSet {
   // bounds cancel the range. Goes to the first record in range. Requires: browse state.
   void SetKeyRange(const std::string& low, const std::string& high);
   void CancelKeyRange() { SetKeyRange(std::string(), std::string()); }
+  // A user's text as a key of the named tag (for the handler's SeekTag): in the table's code
+  // page, upper- or lower-cased when the tag's expression is, cut to the longest key text.
+  std::string TagKeyText(const std::string& tagName, const std::string& text) const;
 
   // --- searches in a tag that leave the dataset where it is
   // The record number of the first live record (any record with UseDeleted) whose key in tag
@@ -358,6 +362,7 @@ class TxbTable : public TDataSet {
   // The names of a list separated by ';' (UniqueIndex, MasterFields, DetailFields), without
   // blanks around them; empty names are skipped.
   static std::vector<std::string> SplitNames(std::string_view list);
+  std::string KeyText(const TxbIndexTag* tag, const std::string& text) const;
   std::string TablePath() const;
   void CreateCursor();
   void CheckFieldTypes() const;

@@ -187,20 +187,25 @@ void TxbTable::SetIndexName(std::string name) {
   }
 }
 
-void TxbTable::SetKeyRange(const std::string& low, const std::string& high) {
-  CheckBrowseMode();
-  const std::string expr =
-      FCursor->Order() ? UpperText(FCursor->Order()->KeyExpr()) : std::string();
+std::string TxbTable::KeyText(const TxbIndexTag* tag, const std::string& text) const {
+  const std::string expr = tag != nullptr ? UpperText(tag->KeyExpr()) : std::string();
   const bool upper = expr.find("UPPER") != std::string::npos;
   const bool lower = !upper && expr.find("LOWER") != std::string::npos;
-  const int codePage = FCursor->CodePageInUse();
-  auto prepare = [&](const std::string& text) {
-    std::string key = EncodeFromUtf8(upper ? UpperUtf8(text) : text, codePage);
-    if (lower) key = FCursor->OemText() ? OemLowerText(key) : LowerText(key);
-    if (key.size() > kMaxKeyText) key.resize(kMaxKeyText);
-    return key;
-  };
-  if (FCursor->SetRange(prepare(low), prepare(high))) First();
+  std::string key = EncodeFromUtf8(upper ? UpperUtf8(text) : text, FCursor->CodePageInUse());
+  if (lower) key = FCursor->OemText() ? OemLowerText(key) : LowerText(key);
+  if (key.size() > kMaxKeyText) key.resize(kMaxKeyText);
+  return key;
+}
+
+std::string TxbTable::TagKeyText(const std::string& tagName, const std::string& text) const {
+  if (FCursor == nullptr) return text;
+  return KeyText(FCursor->TagByOrdinal(IndexOfTag(tagName)), text);
+}
+
+void TxbTable::SetKeyRange(const std::string& low, const std::string& high) {
+  CheckBrowseMode();
+  const TxbIndexTag* order = FCursor->Order();
+  if (FCursor->SetRange(KeyText(order, low), KeyText(order, high))) First();
 }
 
 // --- searches in a tag --------------------------------------------------------------------------

@@ -195,7 +195,7 @@ void TFolderHistory::TakeOverEarlier(const std::vector<std::string>& earlierFold
 void TFolderHistory::RecordServiceFolder(const std::string& serviceFolder) {
   FTable->Cursor()->SetOrder(kDirectoryTag.Name, false);
   const std::string folder = RecordedFolder(serviceFolder);
-  if (FTable->Cursor()->SeekTag(kDirectoryTag.Name, folder) <= 0) {
+  if (FTable->Cursor()->SeekTag(kDirectoryTag.Name, DirectoryKey(folder)) <= 0) {
     FTable->Append();
     FTable->FieldByName("DIRECTORY").SetAsString(folder);
     FTable->FieldByName("COUNTER").SetAsInteger(1);
@@ -203,6 +203,10 @@ void TFolderHistory::RecordServiceFolder(const std::string& serviceFolder) {
     FTable->Post();
   }
   FTable->First();
+}
+
+std::string TFolderHistory::DirectoryKey(const std::string& recorded) const {
+  return FTable->TagKeyText(kDirectoryTag.Name, recorded);
 }
 
 std::string TFolderHistory::RecordedFolder(const std::string& folder) {
@@ -217,7 +221,7 @@ void TFolderHistory::Update(const std::string& folder) {
   if (recorded == FLastFolder) return;
   try {
     FTable->Cursor()->SetOrder(kDirectoryTag.Name, false);
-    const int recNo = FTable->Cursor()->SeekTag(kDirectoryTag.Name, recorded);
+    const int recNo = FTable->Cursor()->SeekTag(kDirectoryTag.Name, DirectoryKey(recorded));
     if (recNo > 0) {
       FTable->SetRecNo(recNo);
       FTable->Edit();
@@ -239,7 +243,8 @@ void TFolderHistory::Update(const std::string& folder) {
 
 int TFolderHistory::Counter(const std::string& folder) {
   if (!FActive) return 0;
-  const int recNo = FTable->Cursor()->SeekTag(kDirectoryTag.Name, RecordedFolder(folder));
+  const int recNo =
+      FTable->Cursor()->SeekTag(kDirectoryTag.Name, DirectoryKey(RecordedFolder(folder)));
   if (recNo <= 0) return 0;
   FTable->SetRecNo(recNo);
   return static_cast<int>(FTable->FieldByName("COUNTER").AsInteger());

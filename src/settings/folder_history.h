@@ -71,6 +71,8 @@ class TFolderHistory {
   void EnsureTags(bool indexExisted);
   void TakeOverEarlier(const std::vector<std::string>& earlierFolders);
   void RecordServiceFolder(const std::string& serviceFolder);
+  // A recorded folder as a key of the DIRECTORY tag (the table's code page, lowered).
+  std::string DirectoryKey(const std::string& recorded) const;
   void Off(const std::string& message);
 
   const TKeyedTexts& FTexts;

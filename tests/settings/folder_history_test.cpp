@@ -7,6 +7,7 @@
 #include "dataset/xb_cursor.h"
 #include "engine/core/code_page.h"
 #include "engine/index/index_tag.h"
+#include "support/engine_settings_guard.h"
 #include "support/temp_dir.h"
 
 namespace orvane {
@@ -84,6 +85,19 @@ TEST_F(FolderHistoryTest, CountsUsesAndKeepsThemAcrossStarts) {
   ASSERT_TRUE(again.Active());
   EXPECT_EQ(again.Counter("/DATA/TABLES"), 2);
   EXPECT_EQ(Rows(again).size(), 3u);  // the service folder is not added twice
+}
+
+// The index keys hold the folder in the table's code page, lowered by LOWER(): a folder with
+// letters beyond ASCII is found again like any other.
+TEST_F(FolderHistoryTest, FoldersWithAccentedLettersAreCountedToo) {
+  test::EngineSettingsGuard settings(1252, 850);
+  TFolderHistory history(Service(), FTexts);
+  ASSERT_TRUE(history.Active()) << history.StartupMessage();
+  history.Update("/data/\xC3\x9C" "berweisungen");  // "/data/Überweisungen"
+  history.Update("/other");
+  history.Update("/data/\xC3\x9C" "berweisungen");
+  EXPECT_EQ(history.Counter("/data/\xC3\x9C" "berweisungen"), 2);
+  EXPECT_EQ(Rows(history).size(), 3u);  // the service folder, the two folders
 }
 
 TEST_F(FolderHistoryTest, RecordedFolderIsLowerCaseShortAndWithoutFinalSlash) {
