@@ -1,12 +1,16 @@
 # Sourced by run.sh and test.sh: installs the Debian packages the project needs, and only
 # those that are missing. apt-get runs non-interactively and only when something is missing.
 
-# Needed to build and run.
-ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev zlib1g-dev fonts-dejavu-core)
-# Needed to build and run the tests (GoogleTest, benchmarks, and the peers that read back
-# what we write).
+# Needed to build and run (librsvg2-bin renders the icon's PNG sizes).
+ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev zlib1g-dev fonts-dejavu-core
+  librsvg2-bin)
+# Needed to build and run the tests (GoogleTest, benchmarks, the peers that read back what we
+# write, and the validators of the installed desktop files and manual pages).
 ORVANE_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-dbfread python3-dbf
-  libdbd-xbase-perl gdal-bin libxml2-dev libxml2-utils)
+  libdbd-xbase-perl gdal-bin libxml2-dev libxml2-utils desktop-file-utils appstream
+  shared-mime-info libglib2.0-bin man-db groff-base)
+# Needed to make and check the Debian packages (./run.sh package, scripts/check_package.sh).
+ORVANE_PACKAGE_PACKAGES=(dpkg-dev file lintian)
 
 orvane_missing_packages() {
   local p missing=()

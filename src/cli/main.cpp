@@ -124,7 +124,7 @@ int Run(int argc, char** argv) {
       PrintProgramHelp(std::cout);
       return 0;
     } else if (a == "--version") {
-      std::cout << "orvanedbf-cli 0.1.0\n";
+      std::cout << "orvanedbf-cli " ORVANE_VERSION "\n";
       return 0;
     } else if (!a.empty() && a[0] == '-') {
       throw EUsage("unknown option " + a);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "settings/install_layout.h"
+
 namespace orvane {
 namespace {
 
@@ -130,7 +132,9 @@ TServiceFolder ChooseServiceFolder(const TServiceEnvironment& env, int mode) {
     folder = program;
     mode = 4;
   }
-  if (FolderIsWritable(folder)) {
+  // An installed program's folder is the package manager's, even for a user who could write it.
+  const bool ownFolder = folder == program && !IsInstalledProgramFolder(env.ProgramFolder);
+  if ((folder != program || ownFolder) && FolderIsWritable(folder)) {
     if (fs::path(folder).lexically_normal() == "/") {
       folder = program;
       mode = 6;

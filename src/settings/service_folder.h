@@ -8,8 +8,9 @@
 //   2. Otherwise the program's own folder (mode 4).
 //   3. A writability test follows: a file is created there, written and deleted. A writable
 //      file-system root is not used; the program folder is used instead (mode 6). A folder that
-//      is not writable (an installed program) gives way to $XDG_CONFIG_HOME/OrvaneDBF/ (mode 5),
-//      and, when even that fails, to the temporary folder.
+//      is not writable gives way to $XDG_CONFIG_HOME/OrvaneDBF/ (mode 5), and, when even that
+//      fails, to the temporary folder. The folder of an installed program (install_layout.h)
+//      counts as not writable, even for root.
 // The mode, plus one, is shown in the About box.
 
 #include <string>

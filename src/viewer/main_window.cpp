@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "settings/folder_history.h"
+#include "settings/install_layout.h"
 #include "viewer/command_table.h"
 #include "viewer/folder_listing.h"
 #include "viewer/grid_model.h"
@@ -297,10 +298,9 @@ void TfmOrvane::OpenHistory() {
 
 void TfmOrvane::ResolveLanguage() {
   std::string language = ProperCase(FSettings->Read("Language"));
-  std::string programFolder = fs::path(FStartup.ProgramPath).parent_path().string();
+  std::string folder = LanguageFolder(fs::path(FStartup.ProgramPath).parent_path().string());
   std::error_code ec;
-  if (language.empty() ||
-      !fs::exists(WithFinalSlash(programFolder) + "xBase" + language + ".lng", ec))
+  if (language.empty() || !fs::exists(folder + "xBase" + language + ".lng", ec))
     language = "English";
   if (FSettings->Read("Language") != language) FSettings->Write("Language", language);
   if (QAction* item = Action("mnuLanguage" + language)) item->setChecked(true);

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "settings/folder_history.h"
+#include "settings/install_layout.h"
 #include "viewer/about_text.h"
 #include "viewer/folder_listing.h"
 #include "viewer/main_window.h"
@@ -209,9 +210,8 @@ void TfmOrvane::mnuLanguageClick(QAction* item) {
   if (QAction* checked = Action("mnuLanguage" + current)) checked->setChecked(true);
   std::string language = item->objectName().toStdString().substr(std::string("mnuLanguage").size());
   if (language == current) return;
-  std::string programFolder = fs::path(FStartup.ProgramPath).parent_path().string();
-  std::string file = WithFinalSlash(programFolder) + "xBase" +
-                     CaptionOf(item->objectName().toStdString()) + ".lng";
+  std::string file = LanguageFolder(fs::path(FStartup.ProgramPath).parent_path().string()) +
+                     "xBase" + CaptionOf(item->objectName().toStdString()) + ".lng";
   std::error_code ec;
   if (!fs::exists(file, ec)) throw EViewerError(FTexts.Message("ovErrLanguageFile") + "\n" + file);
   // Language files are read by the localisation unit, which is not part of the viewer yet.

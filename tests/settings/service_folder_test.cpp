@@ -84,5 +84,28 @@ TEST_F(ServiceFolderTest, ChoosesByPointerFileProgramFolderAndWritability) {
   }
 }
 
+// An installed program (bin/ beside share/orvanedbf/) never writes into its own folder, even
+// when it could, as root can; a folder named by the pointer file still wins.
+TEST_F(ServiceFolderTest, InstalledProgramKeepsItsFilesInTheUserFolder) {
+  std::string program = FDir.File("usr/bin");
+  std::filesystem::create_directories(program);
+  std::filesystem::create_directories(FDir.File("usr/share/orvanedbf"));
+  {
+    SCOPED_TRACE("installed layout");
+    TServiceFolder f = ChooseServiceFolder(Env(program));
+    EXPECT_EQ(f.Folder, FDir.File("config") + "/OrvaneDBF/");
+    EXPECT_EQ(f.Mode, 5);
+    EXPECT_TRUE(std::filesystem::is_empty(program));
+  }
+  {
+    SCOPED_TRACE("pointer file");
+    TServiceEnvironment env = Env(program);
+    SetOrvaneDir(env, FDir.File("service"));
+    TServiceFolder f = ChooseServiceFolder(env);
+    EXPECT_EQ(f.Folder, FDir.File("service") + "/");
+    EXPECT_EQ(f.Mode, 2);
+  }
+}
+
 }  // namespace
 }  // namespace orvane
