@@ -22,21 +22,21 @@ set(CPACK_DEBIAN_CLI_PACKAGE_NAME orvanedbf-cli)
 set(CPACK_DEBIAN_CLI_PACKAGE_SECTION utils)
 set(CPACK_COMPONENT_CLI_DESCRIPTION
   "command-line tool for dBase, Clipper and FoxPro tables
- orvanedbf-cli inspects, queries, converts and maintains xBase tables: DBF files
- of dBase III, IV, 5 and level 7, Clipper, FoxBASE, FoxPro and Visual FoxPro,
- with their memo files (.DBT, .FPT) and indexes (.CDX, .IDX, .NTX, .NDX, .MDX).
- It prints records as CSV, exports to text, HTML, XML and DBF, imports, packs,
- reindexes and changes code pages. It needs no graphical environment.")
+orvanedbf-cli inspects, queries, converts and maintains xBase tables: DBF files
+of dBase III, IV, 5 and level 7, Clipper, FoxBASE, FoxPro and Visual FoxPro,
+with their memo files (.DBT, .FPT) and indexes (.CDX, .IDX, .NTX, .NDX, .MDX).
+It prints records as CSV, exports to text, HTML, XML and DBF, imports, packs,
+reindexes and changes code pages. It needs no graphical environment.")
 
 set(CPACK_DEBIAN_VIEWER_PACKAGE_NAME orvanedbf)
 set(CPACK_DEBIAN_VIEWER_PACKAGE_SECTION database)
 set(CPACK_DEBIAN_VIEWER_PACKAGE_SUGGESTS orvanedbf-cli)
 set(CPACK_COMPONENT_VIEWER_DESCRIPTION
   "viewer, editor and converter for dBase, Clipper and FoxPro tables
- OrvaneDBF opens xBase tables: DBF files of dBase III, IV, 5 and level 7,
- Clipper, FoxBASE, FoxPro and Visual FoxPro, with their memo files and
- indexes. It shows them in a fast grid beside a tree of folders, edits, finds,
- filters and sorts records, maintains tables and indexes, and converts tables
- to and from CSV, text, HTML, XML and other DBF flavours.")
+OrvaneDBF opens xBase tables: DBF files of dBase III, IV, 5 and level 7,
+Clipper, FoxBASE, FoxPro and Visual FoxPro, with their memo files and
+indexes. It shows them in a fast grid beside a tree of folders, edits, finds,
+filters and sorts records, maintains tables and indexes, and converts tables
+to and from CSV, text, HTML, XML and other DBF flavours.")
 
 include(CPack)
