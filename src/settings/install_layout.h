@@ -5,8 +5,8 @@
 //   bin/orvanedbf, bin/orvanedbf-cli          the programs
 //   share/orvanedbf/lang/xBase<Language>.lng  the language files
 //   share/doc/orvanedbf/samples/              the demo tables
-// The build tree keeps a link to the source tree's lang/ and samples/ beside each program
-// (build/<kind>/src/viewer/lang, ...), and an unpacked copy may keep them there too, so the
+// The build tree keeps a link to the source tree's lang/ beside the viewer
+// (build/<kind>/src/viewer/lang), and an unpacked copy may keep the folder there too, so the
 // folder beside the program is the second place looked at.
 //
 // An installed program does not write into its own folder, whoever runs it: the folder belongs

@@ -149,4 +149,5 @@ if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1
 fi
+rm -rf "$root"  # kept for a look when a check failed
 echo "installed layout: all checks passed"
