@@ -538,10 +538,8 @@ sqlite3_int64 GivenRecNo(TXbVTab& vtab, sqlite3_value** argv) {
   return sqlite3_value_int64(v);
 }
 
-void InsertRow(TXbVTab& vtab, TxbTable& table, sqlite3_value** argv, sqlite3_int64* rowid) {
-  if (sqlite3_value_type(argv[1]) != SQLITE_NULL || GivenRecNo(vtab, argv) >= 0)
-    throw ESqlError("The record number of a new record cannot be chosen");
-  table.Append();
+// Sets the columns and posts the record in edit or insert state; a failure cancels it.
+void StoreAndPost(TXbVTab& vtab, TxbTable& table, sqlite3_value** argv) {
   try {
     StoreColumns(vtab, table, argv);
     table.Post();
@@ -549,6 +547,13 @@ void InsertRow(TXbVTab& vtab, TxbTable& table, sqlite3_value** argv, sqlite3_int
     table.Cancel();
     throw;
   }
+}
+
+void InsertRow(TXbVTab& vtab, TxbTable& table, sqlite3_value** argv, sqlite3_int64* rowid) {
+  if (sqlite3_value_type(argv[1]) != SQLITE_NULL || GivenRecNo(vtab, argv) >= 0)
+    throw ESqlError("The record number of a new record cannot be chosen");
+  table.Append();
+  StoreAndPost(vtab, table, argv);
   const int recNo = table.RecNo();
   vtab.Journal.NoteAppended(recNo);
   *rowid = recNo;
@@ -563,13 +568,7 @@ void UpdateRow(TXbVTab& vtab, TxbTable& table, sqlite3_value** argv) {
   GotoRecord(table, recNo);
   vtab.Journal.SaveRecord(table, vtab.Columns);
   table.Edit();
-  try {
-    StoreColumns(vtab, table, argv);
-    table.Post();
-  } catch (...) {
-    table.Cancel();
-    throw;
-  }
+  StoreAndPost(vtab, table, argv);
   ApplyMark(table, WantedMark(vtab, argv));
 }
 

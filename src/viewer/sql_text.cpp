@@ -6,6 +6,7 @@
 #include "engine/core/code_page.h"
 #include "engine/core/dbf_date.h"
 #include "engine/core/text.h"
+#include "engine/core/unicode.h"
 
 namespace orvane {
 namespace {
@@ -22,24 +23,6 @@ bool Contains(const std::string& statement, const char* word) {
 
 // Characters of set A; the byte 0xB9 is tested on its own.
 constexpr std::string_view kSetA = " !\"#$%&'()*+,-./:;<=>?@\\^`{|}~";
-
-void AppendCodePoint(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // UTF-16 after its BOM; an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(const std::string& bytes, bool bigEndian) {
@@ -61,7 +44,7 @@ std::string Utf16ToUtf8(const std::string& bytes, bool bigEndian) {
     } else if (c >= 0xD800 && c < 0xE000) {
       c = 0xFFFD;
     }
-    AppendCodePoint(out, c);
+    AppendUtf8(out, static_cast<char32_t>(c));
   }
   return out;
 }

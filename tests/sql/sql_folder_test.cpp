@@ -58,6 +58,17 @@ class SqlFolderTest : public ::testing::Test {
         out);
   }
 
+  static void ExpectSqlError(TSqlFolder& folder, const std::string& sql,
+                             const std::string& message) {
+    SCOPED_TRACE(sql);
+    try {
+      folder.Run(sql, nullptr);
+      ADD_FAILURE() << "no error";
+    } catch (const ESqlError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+
   std::vector<std::string> Query(TSqlFolder& folder, const std::string& sql) {
     TCanonicalSink sink;
     folder.Run(sql, &sink);
@@ -311,13 +322,7 @@ TEST_F(SqlFolderTest, FailingMultiRowStatementChangesNothing) {
        "-1000 does not fit in field QTY N(4,0)"},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Sql);
-    try {
-      folder.Run(c.Sql, nullptr);
-      ADD_FAILURE() << "no error";
-    } catch (const ESqlError& e) {
-      EXPECT_EQ(std::string(e.what()), c.Message);
-    }
+    ExpectSqlError(folder, c.Sql, c.Message);
     EXPECT_EQ(Query(folder, all), before);
   }
   // The record images are back byte for byte (memo texts written by the failed statement stay
@@ -327,15 +332,10 @@ TEST_F(SqlFolderTest, FailingMultiRowStatementChangesNothing) {
   EXPECT_EQ(Cli("index check SALES.DBF", &out), 0) << out;
 
   // Records a failed INSERT appended stay as deleted records.
-  try {
-    folder.Run(
-        "INSERT INTO SALES (NAME, QTY) SELECT NAME, CASE WHEN _RECNO = 500 THEN 'x' "
-        "ELSE QTY END FROM SALES",
-        nullptr);
-    ADD_FAILURE() << "no error";
-  } catch (const ESqlError& e) {
-    EXPECT_EQ(std::string(e.what()), "'x' is no number for field QTY");
-  }
+  ExpectSqlError(folder,
+                 "INSERT INTO SALES (NAME, QTY) SELECT NAME, CASE WHEN _RECNO = 500 THEN 'x' "
+                 "ELSE QTY END FROM SALES",
+                 "'x' is no number for field QTY");
   EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM SALES"), std::vector<std::string>{"2000"});
   EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM SALES WHERE _DELETED = 1"),
             std::vector<std::string>{"499"});
@@ -358,15 +358,7 @@ TEST_F(SqlFolderTest, BadInputGivesClearMessages) {
        "The record number of a record cannot be changed"},
       {"ALTER TABLE SALES RENAME TO X", "Tables of the folder cannot be renamed through SQL"},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Sql);
-    try {
-      folder.Run(c.Sql, nullptr);
-      ADD_FAILURE() << "no error";
-    } catch (const ESqlError& e) {
-      EXPECT_EQ(std::string(e.what()), c.Message);
-    }
-  }
+  for (const TCase& c : cases) ExpectSqlError(folder, c.Sql, c.Message);
   EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM SALES"), std::vector<std::string>{"2000"});
 }
 
