@@ -42,7 +42,7 @@ timed() {  # label, command...: prints the result's last line and the times
   /usr/bin/time -f "%e %U %S" -o "$work/time.txt" "$@" > "$work/out.txt"
   read -r wall user sys < "$work/time.txt"
   printf '%-34s %8.3f s wall  %8.3f s CPU   result %s\n' "$label" "$wall" \
-    "$(echo "$user + $sys" | bc -l)" "$(tail -1 "$work/out.txt" | tr -d '\r' | awk '{print $NF}')"
+    "$(echo "$user + $sys" | bc -l)" "$(tr -d '\r' < "$work/out.txt" | grep -E '[0-9]+ *$' | tail -1 | awk '{print $NF}')"
   echo "$wall $(echo "$user + $sys" | bc -l)" > "$work/last.txt"
 }
 

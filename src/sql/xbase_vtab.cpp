@@ -377,7 +377,7 @@ void FilterTag(TXbCursor& cursor, const TXbVTab& vtab, const char* tagName, int 
       high.clear();
   }
   if (!keyed) low.clear(), high.clear();
-  table.SetIndexName(tag->Name);
+  if (table.IndexName() != tag->Name) table.SetIndexName(tag->Name);
   const bool bounded = !low.empty() || !high.empty();
   // Blank numbers read as NULL, which SQL sorts first, but their key is 0: an ordered walk
   // without bounds visits them first (the key range of 0), then the rest of the tag.
