@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "dataset/field.h"
 #include "dataset/xb_table.h"
 #include "engine/core/dbf_date.h"
+#include "sql/handler_services.h"
 
 namespace orvane {
 namespace {
@@ -117,6 +119,34 @@ int DigitsAt(const std::string& text, size_t at, size_t count) {
   return n;
 }
 
+// An N or F field straight from its text in the record image: blank is NULL, and the number
+// needs no trip through the dataset's value cell. False when the text is no plain number
+// (another program's overflow mark "***" ...): the dataset then reads it.
+bool ReadNumberText(TxbTable& table, const TSqlColumn& column, TSqlValue& out) {
+  const uint8_t* image = table.CurrentRecordImage();
+  if (image == nullptr || column.Length <= 0 || column.Length > 40) return false;
+  char text[48];
+  int n = 0;
+  for (int i = 0; i < column.Length; ++i) {
+    const char c = static_cast<char>(image[column.Offset + i]);
+    if (c != ' ') text[n++] = c;
+  }
+  text[n] = 0;
+  if (n == 0) {
+    out = TSqlValue();
+    return true;
+  }
+  char* end = nullptr;
+  const double number = std::strtod(text, &end);
+  if (end != text + n || !std::isfinite(number)) return false;
+  if (column.Class == TSqlColumnClass::Integer && number == std::trunc(number) &&
+      std::fabs(number) < 9.2e18)
+    out = TSqlValue::OfInteger(static_cast<int64_t>(number));
+  else
+    out = TSqlValue::OfReal(number);
+  return true;
+}
+
 }  // namespace
 
 TSqlColumn DescribeColumn(TxbTable& table, const TField& field) {
@@ -127,6 +157,7 @@ TSqlColumn DescribeColumn(TxbTable& table, const TField& field) {
   c.Decimals = table.FieldDecimalsByName(c.Name);
   c.Nullable = table.IsNullableField(c.Name);
   c.FieldIndex = field.Index();
+  if (c.Type == 'N' || c.Type == 'F') c.Offset = FieldOffsetInRecord(table, field);
   switch (field.DataType()) {
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:
@@ -181,6 +212,8 @@ const char* DeclaredType(TSqlColumnClass columnClass) {
 }
 
 TSqlValue ReadColumn(TxbTable& table, const TSqlColumn& column) {
+  TSqlValue direct;
+  if (column.Offset >= 0 && ReadNumberText(table, column, direct)) return direct;
   TField& field = table.Fields(column.FieldIndex);
   if (column.Class == TSqlColumnClass::Text) return TextOrNull(column, field.Value());
   const TValue value = field.Value();

@@ -62,6 +62,7 @@ struct TSqlColumn {
   int Decimals = 0;
   bool Nullable = false;  // the table keeps a Visual FoxPro null flag for the field
   int FieldIndex = 0;     // position among the dataset's fields
+  int Offset = -1;        // in the record image, for numbers read straight from their text
 };
 
 // The column description of field of an open table.

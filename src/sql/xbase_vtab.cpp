@@ -11,10 +11,10 @@
 #include "dataset/field.h"
 #include "dataset/xb_table.h"
 #include "engine/core/text.h"
+#include "sql/handler_services.h"
 #include "sql/sql_folder.h"
 #include "sql/sql_value.h"
 #include "sql/table_journal.h"
-#include "sql/tag_services.h"
 
 namespace orvane {
 namespace {
@@ -265,6 +265,7 @@ int Open(sqlite3_vtab* v, sqlite3_vtab_cursor** out) {
   auto cursor = std::make_unique<TXbCursor>();
   try {
     cursor->Table = OpenTable(vtab.Path, false);
+    UseReadCache(*cursor->Table);
   } catch (const std::exception& e) {
     SetError(v, OpenFailure(vtab.Path, e));
     return SQLITE_ERROR;
