@@ -123,6 +123,7 @@ void TSqlFolder::Connect() {
     for (size_t i = 0; i < FFiles.size(); ++i)
       Exec("CREATE VIRTUAL TABLE " + QuoteSqlName(FFiles[i].Name) + " USING xbase(" +
            std::to_string(i) + ")");
+    sqlite3_set_authorizer(FDb, &TSqlFolder::Authorize, this);
   } catch (...) {
     Disconnect();
     throw;
@@ -132,6 +133,23 @@ void TSqlFolder::Connect() {
 void TSqlFolder::Disconnect() noexcept {
   sqlite3_close_v2(FDb);
   FDb = nullptr;
+}
+
+int TSqlFolder::Authorize(void* self, int action, const char*, const char*, const char* schema,
+                          const char*) {
+  auto& folder = *static_cast<TSqlFolder*>(self);
+  const bool main = schema != nullptr && std::string_view(schema) == "main";
+  if (action == SQLITE_CREATE_TABLE && main)
+    folder.FDenied =
+        "Tables cannot be created in the folder through SQL; CREATE TEMP TABLE makes a table "
+        "for this session";
+  else if (action == SQLITE_CREATE_VTABLE)
+    folder.FDenied = "The tables of the folder are made from its files";
+  else if (action == SQLITE_DROP_VTABLE)
+    folder.FDenied = "Tables of the folder cannot be dropped through SQL";
+  else
+    return SQLITE_OK;
+  return SQLITE_DENY;
 }
 
 void TSqlFolder::Exec(const std::string& sql) {
@@ -148,9 +166,10 @@ TSqlOutcome TSqlFolder::Run(std::string_view statement, TSqlRowSink* sink) {
   TStatementGuard guard;
   const char* tail = nullptr;
   const std::string text(statement);
+  FDenied.clear();
   if (sqlite3_prepare_v2(FDb, text.c_str(), static_cast<int>(text.size()), &guard.Stmt, &tail) !=
       SQLITE_OK)
-    throw ESqlError(sqlite3_errmsg(FDb));
+    throw ESqlError(FDenied.empty() ? std::string(sqlite3_errmsg(FDb)) : FDenied);
   if (guard.Stmt == nullptr) throw ESqlError("The statement is empty");
   if (tail != nullptr && !IsBlankOrSemicolons(tail))
     throw ESqlError("Only one statement can be run at a time");

@@ -17,6 +17,11 @@
 // engine's message. States: open (after construction) until destroyed; Refresh picks up tables
 // created or removed in the folder since.
 //
+// The folder's tables are its files: statements that would create or drop a table of the folder
+// in SQLite alone (CREATE TABLE, CREATE VIRTUAL TABLE, DROP TABLE of a folder table) are refused
+// with a message saying so, rather than seeming to change the folder. CREATE TEMP TABLE makes a
+// table of this connection.
+//
 // Failures raise ESqlError with SQLite's message (or ours in its form).
 
 #include <cstdint>
@@ -80,10 +85,13 @@ class TSqlFolder {
   void Disconnect() noexcept;
   void ScanFolder();
   void Exec(const std::string& sql);
+  static int Authorize(void* self, int action, const char* name, const char* detail,
+                       const char* schema, const char* trigger);
 
   std::string FFolder;
   std::vector<TFileEntry> FFiles;
   sqlite3* FDb = nullptr;
+  std::string FDenied;  // why the authorizer refused the statement being prepared
 };
 
 // An identifier in double quotes when SQLite would not read it as a plain name.

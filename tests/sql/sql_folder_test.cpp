@@ -357,9 +357,17 @@ TEST_F(SqlFolderTest, BadInputGivesClearMessages) {
       {"UPDATE SALES SET _RECNO = 5 WHERE _RECNO = 1",
        "The record number of a record cannot be changed"},
       {"ALTER TABLE SALES RENAME TO X", "Tables of the folder cannot be renamed through SQL"},
+      {"DROP TABLE SALES", "Tables of the folder cannot be dropped through SQL"},
+      {"CREATE TABLE NEWT (A)",
+       "Tables cannot be created in the folder through SQL; CREATE TEMP TABLE makes a table "
+       "for this session"},
+      {"CREATE VIRTUAL TABLE X USING xbase(0)", "The tables of the folder are made from its files"},
   };
   for (const TCase& c : cases) ExpectSqlError(folder, c.Sql, c.Message);
   EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM SALES"), std::vector<std::string>{"2000"});
+  // A table of the session only.
+  folder.Run("CREATE TEMP TABLE picks AS SELECT NAME FROM SALES WHERE QTY = 1", nullptr);
+  EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM picks"), std::vector<std::string>{"7"});
 }
 
 TEST_F(SqlFolderTest, TableHeldExclusivelyFailsAndStaysUnchanged) {
