@@ -2,8 +2,8 @@
 # those that are missing. apt-get runs non-interactively and only when something is missing.
 
 # Needed to build and run (librsvg2-bin renders the icon's PNG sizes).
-ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev zlib1g-dev fonts-dejavu-core
-  librsvg2-bin)
+ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev zlib1g-dev libsqlite3-dev
+  fonts-dejavu-core librsvg2-bin)
 # Needed to build and run the tests (GoogleTest, benchmarks, the peers that read back what we
 # write, and the validators of the installed desktop files and manual pages).
 ORVANE_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-dbfread python3-dbf
