@@ -1,0 +1,114 @@
+// TXlsxWorkbook: an Office Open XML workbook (.xlsx) written with libxlsxwriter in its
+// constant-memory mode: each row goes to a temporary file as soon as the next one starts, and
+// strings are written inline in the sheet instead of in a shared-string table, so memory does
+// not grow with the table. The cell styles are the formats of workbook_writer.h; ZIP64 is on
+// so that workbooks beyond 4 GB stay readable. The library writes the ZIP file at
+// workbook_close, into a temporary file beside the name that Save then renames.
+
+#include <xlsxwriter.h>
+
+#include <array>
+
+#include "dataset/db_types.h"
+#include "export/workbook_writer.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kXlsxMaxRows = 1048576;
+constexpr int kXlsxMaxColumns = 16384;
+
+class TXlsxWorkbook : public TWorkbookWriter {
+ public:
+  explicit TXlsxWorkbook(const std::string& fileName) : FFileName(fileName), FTemp(fileName) {
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.use_zip64 = LXW_TRUE;
+    FBook = workbook_new_opt(FTemp.Name().c_str(), &options);
+    if (FBook == nullptr) Fail("Cannot create file", LXW_ERROR_MEMORY_MALLOC_FAILED);
+    DefineFormats();
+  }
+
+  ~TXlsxWorkbook() override {
+    if (FBook != nullptr) lxw_workbook_free(FBook);
+  }
+
+  int MaxRows() const override { return kXlsxMaxRows; }
+  int MaxColumns() const override { return kXlsxMaxColumns; }
+
+  void BeginSheet(const std::string& name, const std::vector<int>& widths) override {
+    if (widths.size() > kXlsxMaxColumns)
+      DatabaseError("An .xlsx sheet holds at most 16384 columns, not " +
+                    std::to_string(widths.size()));
+    FSheet = workbook_add_worksheet(FBook, name.c_str());
+    if (FSheet == nullptr) Fail("Cannot write file", LXW_ERROR_MEMORY_MALLOC_FAILED);
+    for (size_t c = 0; c < widths.size(); ++c) {
+      const auto column = static_cast<lxw_col_t>(c);
+      Check(worksheet_set_column(FSheet, column, column, widths[c] / 256.0, nullptr));
+    }
+  }
+
+  void WriteText(int row, int column, TCellStyle style, std::string_view text) override {
+    FText.assign(CutCellText(text));
+    Check(worksheet_write_string(FSheet, static_cast<lxw_row_t>(row),
+                                 static_cast<lxw_col_t>(column), FText.c_str(), Format(style)));
+  }
+
+  void WriteNumber(int row, int column, TCellStyle style, double value) override {
+    Check(worksheet_write_number(FSheet, static_cast<lxw_row_t>(row),
+                                 static_cast<lxw_col_t>(column), value, Format(style)));
+  }
+
+  void WriteBoolean(int row, int column, bool value) override {
+    Check(worksheet_write_boolean(FSheet, static_cast<lxw_row_t>(row),
+                                  static_cast<lxw_col_t>(column), value ? 1 : 0,
+                                  Format(TCellStyle::Text)));
+  }
+
+  void EndSheet() override {}
+
+  void Save() override {
+    if (FSheet == nullptr) BeginSheet("Sheet1", {});
+    lxw_workbook* book = FBook;
+    FBook = nullptr;
+    const lxw_error error = workbook_close(book);  // frees the workbook in every case
+    if (error != LXW_NO_ERROR) Fail("Cannot write file", error);
+    FTemp.Commit();
+  }
+
+ private:
+  void DefineFormats() {
+    const char* numberFormats[kCellStyleCount] = {nullptr,         nullptr,         kDateFormat,
+                                                  kTimeFormat,     kDateTimeFormat, nullptr};
+    for (int i = 0; i < kCellStyleCount; ++i) {
+      FFormats[static_cast<size_t>(i)] = workbook_add_format(FBook);
+      if (numberFormats[i] != nullptr)
+        format_set_num_format(FFormats[static_cast<size_t>(i)], numberFormats[i]);
+    }
+    format_set_bold(Format(TCellStyle::Header));
+  }
+
+  lxw_format* Format(TCellStyle style) const { return FFormats[static_cast<size_t>(style)]; }
+
+  void Check(lxw_error error) const {
+    if (error != LXW_NO_ERROR) Fail("Cannot write file", error);
+  }
+  [[noreturn]] void Fail(const char* what, lxw_error error) const {
+    DatabaseError(std::string(what) + " \"" + FFileName + "\". " + lxw_strerror(error));
+  }
+
+  std::string FFileName;
+  TSiblingTempFile FTemp;
+  lxw_workbook* FBook = nullptr;
+  lxw_worksheet* FSheet = nullptr;
+  std::array<lxw_format*, kCellStyleCount> FFormats{};
+  std::string FText;
+};
+
+}  // namespace
+
+std::unique_ptr<TWorkbookWriter> MakeXlsxWriter(const std::string& fileName) {
+  return std::make_unique<TXlsxWorkbook>(fileName);
+}
+
+}  // namespace orvane
