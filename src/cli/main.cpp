@@ -29,7 +29,7 @@ const TCommand kCommands[] = {
     {"index", "list, create, drop or check index tags", kIndexHelp, RunIndex},
     {"reindex", "build every index tag of a table again", kReindexHelp, RunReindex},
     {"seek", "find a key in an index tag", kSeekHelp, RunSeek},
-    {"export", "write the records as CSV, TAB, TXT, HTML, XML or DBF", kExportHelp, RunExport},
+    {"export", "write the records as CSV, TAB, TXT, HTML, XML, DBF, XLS or XLSX", kExportHelp, RunExport},
     {"import", "append the records of another file", kImportHelp, RunImport},
     {"pack", "remove the deleted records", kPackHelp, RunPack},
     {"zap", "remove every record", kZapHelp, RunZap},

@@ -47,7 +47,9 @@ std::string DirectorySector(const TCompoundLayout& layout, std::string_view stre
   return sector;
 }
 
-uint32_t FirstFatSector(const TCompoundLayout& layout) { return layout.StreamSectors + 1; }
+uint32_t FirstFatSector(const TCompoundLayout& layout) {
+  return layout.StreamSectors + 1;
+}
 
 uint32_t FirstDifatSector(const TCompoundLayout& layout) {
   return FirstFatSector(layout) + layout.FatSectors;
@@ -98,13 +100,15 @@ std::string CompoundHeader(const TCompoundLayout& layout) {
 }
 
 std::string CompoundTrailer(const TCompoundLayout& layout, std::string_view streamName) {
-  const size_t padding = static_cast<size_t>(uint64_t{layout.StreamSectors} * kCompoundSectorSize -
-                                             layout.StreamSize);
+  const size_t padding =
+      static_cast<size_t>(uint64_t{layout.StreamSectors} * kCompoundSectorSize - layout.StreamSize);
   std::string out(padding, '\0');
   out += DirectorySector(layout, streamName);
 
   std::string fat(static_cast<size_t>(layout.FatSectors) * kCompoundSectorSize, '\xFF');
-  auto setFat = [&](uint32_t sector, uint32_t value) { PutLE32(At(fat, 4 * size_t{sector}), value); };
+  auto setFat = [&](uint32_t sector, uint32_t value) {
+    PutLE32(At(fat, 4 * size_t{sector}), value);
+  };
   for (uint32_t s = 0; s + 1 < layout.StreamSectors; ++s) setFat(s, s + 1);
   setFat(layout.StreamSectors - 1, kEndOfChain);
   setFat(layout.StreamSectors, kEndOfChain);  // the directory

@@ -9,8 +9,8 @@
 #include "dataset/dataset.h"
 #include "dataset/display_format.h"
 #include "dataset/field.h"
-#include "engine/core/dbf_date.h"
 #include "dataset/unicode_text.h"
+#include "engine/core/dbf_date.h"
 #include "export/export_values.h"
 #include "export/record_walk.h"
 #include "export/workbook_writer.h"
@@ -188,8 +188,8 @@ class TExcelSheets {
       FBook.WriteNumber(FRow, column, style, serial);
       return;
     }
-    const char* format = style == TCellStyle::Date ? "yyyy\"-\"mm\"-\"dd"
-                                                   : "yyyy\"-\"mm\"-\"dd hh\":\"nn\":\"ss";
+    const char* format =
+        style == TCellStyle::Date ? "yyyy\"-\"mm\"-\"dd" : "yyyy\"-\"mm\"-\"dd hh\":\"nn\":\"ss";
     FBook.WriteText(FRow, column, style, FormatDateTime(format, serial));
   }
 

@@ -31,8 +31,7 @@ TSiblingTempFile::TSiblingTempFile(const std::string& target) : FTarget(target) 
   std::string name =
       std::string(FolderPart(target)) + "." + std::string(FileNamePart(target)) + ".XXXXXX";
   const int handle = ::mkstemp(name.data());
-  if (handle < 0)
-    DatabaseError("Cannot create file \"" + target + "\". " + std::strerror(errno));
+  if (handle < 0) DatabaseError("Cannot create file \"" + target + "\". " + std::strerror(errno));
   // mkstemp makes the file private; the workbook gets the permissions of a new file.
   const mode_t mask = ::umask(0);
   ::umask(mask);

@@ -23,7 +23,9 @@ constexpr int kFirstStyleXf = 16;
 constexpr int kExtSstBucket = 8;
 constexpr int kExtSstMaxBuckets = 128;
 
-void Put8(std::string& out, uint8_t v) { out += static_cast<char>(v); }
+void Put8(std::string& out, uint8_t v) {
+  out += static_cast<char>(v);
+}
 void Put16(std::string& out, uint16_t v) {
   Put8(out, static_cast<uint8_t>(v & 0xFF));
   Put8(out, static_cast<uint8_t>(v >> 8));
@@ -94,9 +96,9 @@ std::string Data16(uint16_t v) {
 
 std::string FontData(bool bold) {
   std::string data;
-  Put16(data, 200);  // 10 points, in twips
+  Put16(data, 200);           // 10 points, in twips
   Put16(data, bold ? 1 : 0);  // the bold flag of earlier BIFF versions, which readers still use
-  Put16(data, 0x7FFF);  // automatic colour
+  Put16(data, 0x7FFF);        // automatic colour
   Put16(data, bold ? 700 : 400);
   Put16(data, 0);
   Put8(data, 0);
@@ -129,7 +131,7 @@ struct TXfOfStyle {
 };
 // In TCellStyle order: header (bold font 5), text, date, time, date-time, number.
 constexpr TXfOfStyle kStyleXfs[kCellStyleCount] = {{5, 0},   {0, 0},   {0, 164},
-                                                     {0, 165}, {0, 166}, {0, 0}};
+                                                   {0, 165}, {0, 166}, {0, 0}};
 
 std::string WorkbookHeadRecords() {
   std::string out;
@@ -155,7 +157,8 @@ std::string WorkbookHeadRecords() {
   }
   for (int i = 0; i < 15; ++i) AppendRecord(out, 0x00E0, XfData(0, 0, true));
   AppendRecord(out, 0x00E0, XfData(0, 0, false));
-  for (const TXfOfStyle& xf : kStyleXfs) AppendRecord(out, 0x00E0, XfData(xf.Font, xf.Format, false));
+  for (const TXfOfStyle& xf : kStyleXfs)
+    AppendRecord(out, 0x00E0, XfData(xf.Font, xf.Format, false));
   std::string style;
   Put16(style, 0x8000);  // built-in style of XF 0
   Put8(style, 0);        // "Normal"

@@ -4,12 +4,26 @@
 // not grow with the table. The cell styles are the formats of workbook_writer.h; ZIP64 is on
 // so that workbooks beyond 4 GB stay readable. The library writes the ZIP file at
 // workbook_close, into a temporary file beside the name that Save then renames.
+//
+// The library does not check every write: rows go to a temporary file with fprintf, and the
+// ZIP file is closed without looking at the result. So the row files are flushed and checked
+// at the end of each sheet, and the saved ZIP must end with its central directory right after
+// the entries (end record: signature 50 4B 05 06, directory size at 12, offset at 16; with
+// 0xFFFFFFFF there, the ZIP64 end record named by the locator 20 bytes before it holds them at
+// 40 and 48): a file cut short by a full disk does not.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "dataset/db_types.h"
+#include "engine/core/bytes.h"
 #include "export/workbook_writer.h"
 
 namespace orvane {
@@ -17,6 +31,40 @@ namespace {
 
 constexpr int kXlsxMaxRows = 1048576;
 constexpr int kXlsxMaxColumns = 16384;
+constexpr size_t kEndRecordSize = 22;
+constexpr size_t kZip64LocatorSize = 20;
+constexpr size_t kZip64EndRecordSize = 56;
+
+bool ReadAt(int handle, uint64_t offset, uint8_t* data, size_t size) {
+  return ::pread(handle, data, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+}
+
+// Whether the ZIP file ends with a central directory that follows its entries.
+bool ZipIsComplete(int handle) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0 || static_cast<uint64_t>(st.st_size) < kEndRecordSize) return false;
+  const auto size = static_cast<uint64_t>(st.st_size);
+  uint8_t end[kEndRecordSize];
+  if (!ReadAt(handle, size - kEndRecordSize, end, kEndRecordSize) || GetLE32(end) != 0x06054B50)
+    return false;
+  uint64_t directorySize = GetLE32(end + 12);
+  uint64_t directoryOffset = GetLE32(end + 16);
+  uint64_t directoryEnd = size - kEndRecordSize;
+  if (directoryOffset == 0xFFFFFFFF || directorySize == 0xFFFFFFFF) {
+    uint8_t locator[kZip64LocatorSize];
+    uint8_t end64[kZip64EndRecordSize];
+    if (size < kEndRecordSize + kZip64LocatorSize ||
+        !ReadAt(handle, size - kEndRecordSize - kZip64LocatorSize, locator, kZip64LocatorSize) ||
+        GetLE32(locator) != 0x07064B50)
+      return false;
+    directoryEnd = GetLE64(locator + 8);
+    if (!ReadAt(handle, directoryEnd, end64, kZip64EndRecordSize) || GetLE32(end64) != 0x06064B50)
+      return false;
+    directorySize = GetLE64(end64 + 40);
+    directoryOffset = GetLE64(end64 + 48);
+  }
+  return directoryOffset + directorySize == directoryEnd;
+}
 
 class TXlsxWorkbook : public TWorkbookWriter {
  public:
@@ -65,7 +113,13 @@ class TXlsxWorkbook : public TWorkbookWriter {
                                   Format(TCellStyle::Text)));
   }
 
-  void EndSheet() override {}
+  void EndSheet() override {
+    if (FSheet == nullptr) return;
+    for (FILE* rows : {FSheet->file, FSheet->optimize_tmpfile}) {
+      if (rows != nullptr && (std::fflush(rows) != 0 || std::ferror(rows) != 0))
+        DatabaseError("Cannot write file \"" + FFileName + "\". " + std::strerror(errno));
+    }
+  }
 
   void Save() override {
     if (FSheet == nullptr) BeginSheet("Sheet1", {});
@@ -73,19 +127,29 @@ class TXlsxWorkbook : public TWorkbookWriter {
     FBook = nullptr;
     const lxw_error error = workbook_close(book);  // frees the workbook in every case
     if (error != LXW_NO_ERROR) Fail("Cannot write file", error);
+    CheckSaved();
     FTemp.Commit();
   }
 
  private:
   void DefineFormats() {
-    const char* numberFormats[kCellStyleCount] = {nullptr,         nullptr,         kDateFormat,
-                                                  kTimeFormat,     kDateTimeFormat, nullptr};
+    const char* numberFormats[kCellStyleCount] = {nullptr,     nullptr,         kDateFormat,
+                                                  kTimeFormat, kDateTimeFormat, nullptr};
     for (int i = 0; i < kCellStyleCount; ++i) {
       FFormats[static_cast<size_t>(i)] = workbook_add_format(FBook);
       if (numberFormats[i] != nullptr)
         format_set_num_format(FFormats[static_cast<size_t>(i)], numberFormats[i]);
     }
     format_set_bold(Format(TCellStyle::Header));
+  }
+
+  void CheckSaved() const {
+    const int handle = ::open(FTemp.Name().c_str(), O_RDONLY | O_CLOEXEC);
+    const bool complete = handle >= 0 && ZipIsComplete(handle);
+    if (handle >= 0) ::close(handle);
+    if (!complete)
+      DatabaseError("Cannot write file \"" + FFileName +
+                    "\". The workbook could not be written completely (is the disk full?)");
   }
 
   lxw_format* Format(TCellStyle style) const { return FFormats[static_cast<size_t>(style)]; }

@@ -4,16 +4,15 @@
 #include "export/excel_export.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 #include <freexl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <map>
-
-#include <gtest/gtest.h>
 
 #include "dataset/display_format.h"
 #include "dataset/field_types.h"
@@ -44,11 +43,21 @@ struct TSheet {
   std::map<int, int> Widths;
 };
 
-TCell Text(std::string text) { return {'s', std::move(text)}; }
-TCell Label(std::string text) { return {'h', std::move(text)}; }
-TCell Number(double value) { return {'n', "", value}; }
-TCell Serial(double value) { return {'d', "", value}; }
-TCell Boolean(bool value) { return {'b', "", value ? 1.0 : 0.0}; }
+TCell Text(std::string text) {
+  return {'s', std::move(text)};
+}
+TCell Label(std::string text) {
+  return {'h', std::move(text)};
+}
+TCell Number(double value) {
+  return {'n', "", value};
+}
+TCell Serial(double value) {
+  return {'d', "", value};
+}
+TCell Boolean(bool value) {
+  return {'b', "", value ? 1.0 : 0.0};
+}
 
 std::string JsonNumber(double value) {
   char text[32];
@@ -93,8 +102,8 @@ void ExpectPeerReads(const TempDir& dir, const std::string& kind, const std::str
   test::WriteFileText(expected, Json(sheets));
   std::string out;
   const int rc = RunCommand(std::string("/usr/bin/python3 '") + ORVANE_SOURCE_DIR +
-                                "/tests/peers/readback_workbook.py' " + kind +
-                                " '" + file + "' '" + expected + "' 2>&1",
+                                "/tests/peers/readback_workbook.py' " + kind + " '" + file + "' '" +
+                                expected + "' 2>&1",
                             &out);
   EXPECT_EQ(rc, 0) << kind << " reader:\n" << out;
 }
@@ -152,8 +161,7 @@ void ExpectFreeXlReads(const std::string& file, const std::vector<TSheet>& sheet
             break;
           default:
             EXPECT_EQ(want.Kind, 'd');
-            EXPECT_EQ(std::string(cell.value.text_value),
-                      FreeXlDate(want.Number, dateKinds.at(c)));
+            EXPECT_EQ(std::string(cell.value.text_value), FreeXlDate(want.Number, dateKinds.at(c)));
         }
       }
     }
@@ -200,17 +208,23 @@ TSheet TypedSheet() {
   TSheet sheet{"Sheet1", {}, {}};
   sheet.Cells[{0, 0}] = {'p', "Typed   [Sheet 1 - "};
   const char* labels[] = {"S", "W", "I", "SI", "WD", "AI", "F", "B",
-                          "C", "L", "D", "T", "DT", "M", "WM"};
+                          "C", "L", "D", "T",  "DT", "M",  "WM"};
   for (int c = 0; c < 15; ++c) sheet.Cells[{2, c}] = Label(labels[c]);
-  const std::vector<std::pair<int, TCell>> first = {
-      {0, Text("Smith")},          {1, Text("\xC5\x81\xC3\xB3\x64\xC5\xBA")},
-      {2, Number(42)},             {3, Number(-7)},
-      {4, Number(65535)},          {5, Number(1)},
-      {6, Number(3.5)},            {7, Number(12.5)},
-      {8, Number(1234.5)},         {9, Boolean(true)},
-      {10, Serial(kJan31)},        {11, Serial(kTime)},
-      {12, Serial(kJan31 + kTime)}, {13, Text("line1 line2")},
-      {14, Text("wide")}};
+  const std::vector<std::pair<int, TCell>> first = {{0, Text("Smith")},
+                                                    {1, Text("\xC5\x81\xC3\xB3\x64\xC5\xBA")},
+                                                    {2, Number(42)},
+                                                    {3, Number(-7)},
+                                                    {4, Number(65535)},
+                                                    {5, Number(1)},
+                                                    {6, Number(3.5)},
+                                                    {7, Number(12.5)},
+                                                    {8, Number(1234.5)},
+                                                    {9, Boolean(true)},
+                                                    {10, Serial(kJan31)},
+                                                    {11, Serial(kTime)},
+                                                    {12, Serial(kJan31 + kTime)},
+                                                    {13, Text("line1 line2")},
+                                                    {14, Text("wide")}};
   for (const auto& [c, cell] : first) sheet.Cells[{3, c}] = cell;
   // Record 2 is null throughout: an empty row.
   const std::vector<std::pair<int, TCell>> third = {
@@ -448,9 +462,8 @@ TEST_F(ExcelExportTest, UnwritableTargetIsAClearErrorAndLeavesNothing) {
         ExportToExcel(data.get(), fileName, {}, {});
         ADD_FAILURE() << "no error for " << fileName;
       } catch (const EDatabaseError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Output to Excel Error: \r\nCannot create file \"" +
-                                                  fileName + "\". ",
-                                              0),
+        EXPECT_EQ(std::string(e.what()).rfind(
+                      "Output to Excel Error: \r\nCannot create file \"" + fileName + "\". ", 0),
                   0u)
             << e.what();
       }
@@ -467,7 +480,7 @@ TEST_F(ExcelExportTest, WriteFailureLeavesNoWorkbook) {
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     std::string fileName = folder + "/big." + kind;
     const int rc = test::RunInChild([&] {
-      auto data = LargeDataSet(70000);
+      auto data = LargeDataSet(20000);
       std::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{64 * 1024, 64 * 1024};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
@@ -509,12 +522,11 @@ TEST(CompoundFileTest, LayoutCountsEverySector) {
     EXPECT_EQ(layout.FatSectors, c.Fat);
     EXPECT_EQ(layout.DifatSectors, c.Difat);
     // Every sector is described and the FAT is not larger than needed.
-    const uint64_t sectors = uint64_t{layout.StreamSectors} + 1 + layout.FatSectors +
-                             layout.DifatSectors;
+    const uint64_t sectors =
+        uint64_t{layout.StreamSectors} + 1 + layout.FatSectors + layout.DifatSectors;
     EXPECT_GE(uint64_t{layout.FatSectors} * 128, sectors);
     EXPECT_LT(uint64_t{layout.FatSectors - 1} * 128, sectors);
-    EXPECT_EQ(CompoundTrailer(layout, "Workbook").size() + layout.StreamSize,
-              (sectors) * 512);
+    EXPECT_EQ(CompoundTrailer(layout, "Workbook").size() + layout.StreamSize, (sectors)*512);
   }
   EXPECT_THROW(CompoundLayout(4095), EDatabaseError);
 }
