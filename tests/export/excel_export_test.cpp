@@ -349,6 +349,35 @@ TEST_F(ExcelExportTest, EmptyDataSetGivesLabelsOnly) {
   }
 }
 
+// Strings longer than a BIFF record go on in CONTINUE records, in one byte or two a character;
+// texts beyond a cell's 32,767 characters are cut there, never inside a surrogate pair.
+TEST_F(ExcelExportTest, LongTextsSpanRecordsAndStopAtTheCellLimit) {
+  std::string cyrillic;
+  for (int i = 0; i < 20000; ++i) cyrillic += "\xD0\xB6";
+  const std::string latin(40000, 'a');
+  const std::string emoji = std::string(32766, 'x') + "\xF0\x9F\x8E\x89";
+  TMemDataSet data;
+  data.FieldDefs().Add("WM", TFieldType::ftWideMemo);
+  data.Open();
+  for (const std::string& text : {cyrillic, latin, emoji}) {
+    data.Append();
+    data.FieldByName("WM").SetAsString(text);
+    data.Post();
+  }
+  TSheet sheet{"Sheet1", {{{0, 0}, Label("WM")}}, {}};
+  sheet.Cells[{1, 0}] = Text(cyrillic);
+  sheet.Cells[{2, 0}] = Text(latin.substr(0, 32767));
+  sheet.Cells[{3, 0}] = Text(emoji.substr(0, 32766));
+  for (const char* kind : {"xls", "xlsx"}) {
+    SCOPED_TRACE(kind);
+    std::string fileName = dir.File(std::string("long.") + kind);
+    ExportToExcel(&data, fileName, {}, {});
+    // Not FreeXL: version 1.0.6 refuses a workbook whose string spans more than two records
+    // (strings split once it reads).
+    ExpectPeerReads(dir, kind, fileName, {sheet});
+  }
+}
+
 TEST_F(ExcelExportTest, NamesKeepWhatTheUserChose) {
   struct TCase {
     const char* Given;
