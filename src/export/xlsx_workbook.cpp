@@ -132,14 +132,18 @@ class TXlsxWorkbook : public TWorkbookWriter {
   }
 
  private:
+  // Text and Number are the workbook's default format, given as none: an equal format of our
+  // own would never get an index of its own, and the library would look it up again for
+  // every cell (a third of the run time).
   void DefineFormats() {
     const char* numberFormats[kCellStyleCount] = {nullptr,     nullptr,         kDateFormat,
                                                   kTimeFormat, kDateTimeFormat, nullptr};
     for (int i = 0; i < kCellStyleCount; ++i) {
+      if (numberFormats[i] == nullptr) continue;
       FFormats[static_cast<size_t>(i)] = workbook_add_format(FBook);
-      if (numberFormats[i] != nullptr)
-        format_set_num_format(FFormats[static_cast<size_t>(i)], numberFormats[i]);
+      format_set_num_format(FFormats[static_cast<size_t>(i)], numberFormats[i]);
     }
+    FFormats[static_cast<size_t>(TCellStyle::Header)] = workbook_add_format(FBook);
     format_set_bold(Format(TCellStyle::Header));
   }
 
