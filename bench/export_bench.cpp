@@ -2,13 +2,15 @@
 // through TExportToText, and copied into a new Visual FoxPro table through TxbCopyToDBF, each
 // read through the engine dataset (TxbTable) as the program does. Prints the time, MB/s (of
 // the source table's bytes) and records/s of each, and the copy's time as a multiple of the
-// CSV time. bench/export_vs_gdal.sh runs it next to GDAL's ogr2ogr on the same table.
+// CSV time; then the table as .xls and .xlsx workbooks through ExportToExcel, with the peak
+// memory of the process. bench/export_vs_gdal.sh and bench/excel_vs_gdal.sh run it next to
+// GDAL's ogr2ogr on the same table.
 //
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_BENCH=ON
 //   cmake --build build/bench --target export_bench
-//   build/bench/bench/export_bench [table.dbf [walk|csv|copy]]
-//       (no argument: the generated table; walk, csv or copy: that measurement alone, for
-//       profiling)
+//   build/bench/bench/export_bench [table.dbf [walk|csv|copy|xls|xlsx]]
+//       (no argument: the generated table; walk, csv, copy, xls or xlsx: that measurement
+//       alone, for profiling and for its peak memory)
 //   build/bench/bench/export_bench --make table.dbf   (writes the generated table there)
 
 #include <sys/resource.h>
@@ -26,6 +28,7 @@
 #include "dataset/copy_to_dbf.h"
 #include "dataset/record_walk.h"
 #include "dataset/xb_table.h"
+#include "export/excel_export.h"
 #include "export/text_export.h"
 
 namespace {
@@ -130,9 +133,26 @@ int main(int argc, char** argv) {
           copy.Execute(false);
           return copy.RecordsCopied();
         });
+    // Workbooks: .xls spills to 16 sheets of 65,534 records, .xlsx holds one sheet.
+    for (const char* format : {"xls", "xlsx"}) {
+      if (!wanted(format)) continue;
+      const std::string book = folder + "/bench." + format;
+      const std::string label = std::string(format) + " (ExportToExcel)";
+      Measure(label.c_str(), megabytes, records, [&] {
+        orvane::TxbTable table;
+        OpenSource(table, path);
+        std::string fileName = book;
+        return orvane::ExportToExcel(&table, fileName, {}, {}).Rows;
+      });
+      std::printf("%s file: %.1f MB\n", format, FileMegabytes(book));
+      std::remove(book.c_str());
+    }
+    struct rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024);
     if (csvSeconds > 0 && copySeconds > 0)
       std::printf("copy time / CSV time: %.2f\n", copySeconds / csvSeconds);
-    std::printf("CSV file: %.1f MB\n", FileMegabytes(csv));
+    if (wanted("csv")) std::printf("CSV file: %.1f MB\n", FileMegabytes(csv));
     for (const char* name : {"/bench.csv", "/SCHEMA.INI", "/ORVANE-EXPORT-BENCH.DBF"})
       std::remove((folder + name).c_str());
     ::rmdir(folder.c_str());

@@ -9,6 +9,7 @@
 #include "cli/cli_progress.h"
 #include "cli/commands.h"
 #include "dataset/copy_to_dbf.h"
+#include "export/excel_export.h"
 #include "export/html_export.h"
 #include "export/text_export.h"
 #include "export/transfer.h"
@@ -18,9 +19,10 @@
 namespace orvane::cli {
 
 const char* const kExportHelp =
-    "Usage: orvanedbf-cli export TABLE OUT [--format csv|tab|txt|html|xml|sxml|dbf]\n"
+    "Usage: orvanedbf-cli export TABLE OUT\n"
+    "                            [--format csv|tab|txt|html|xml|sxml|dbf|xls|xlsx]\n"
     "                            [--dbf-type dbase3|dbase4|foxpro2|vfp] [--fields A,B]\n"
-    "                            [--filter EXPR] [--order TAG] [--append]\n"
+    "                            [--filter EXPR] [--order TAG] [--append] [--title T]\n"
     "\n"
     "Writes the records of TABLE to the file OUT as the viewer's Export menu does, with the\n"
     "same writers and the default export settings (delimiter ',' or ';' with ANSI code page\n"
@@ -34,9 +36,14 @@ const char* const kExportHelp =
     "  dbf   a new xBase table of --dbf-type, with the source's fields (those of types the\n"
     "        flavour cannot hold left out) and memo file; an existing OUT is replaced only\n"
     "        when the copy is complete\n"
+    "  xls   an Excel 97-2003 workbook: 65,534 records a sheet, further sheets as needed\n"
+    "  xlsx  an Excel workbook (Office Open XML): 1,048,574 records a sheet\n"
+    "        Workbooks hold the field labels in bold, then one row per record: numbers,\n"
+    "        dates and Booleans as such; blob fields are left out. An existing OUT is\n"
+    "        replaced only when the workbook is complete.\n"
     "csv, tab and html files are described in SCHEMA.INI beside them. Without --format the\n"
-    "format comes from the extension of OUT (.csv .tab .txt .htm .html .xml .dbf); a name\n"
-    "without extension gets the format's own.\n"
+    "format comes from the extension of OUT (.csv .tab .txt .htm .html .xml .dbf .xls\n"
+    ".xlsx); a name without extension gets the format's own.\n"
     "\n"
     "  --fields A,B   only these fields, in this order\n"
     "  --filter EXPR  only records for which the xBase expression is true\n"
@@ -44,6 +51,7 @@ const char* const kExportHelp =
     "  --append       add to an existing OUT written by the same export (not for txt); for\n"
     "                 dbf, append to an existing table, matching fields by name\n"
     "  --dbf-type T   the flavour of a new DBF table (dbf only; default vfp)\n"
+    "  --title T      a title line above the labels of every sheet (xls and xlsx only)\n"
     "\n"
     "Deleted records are not written. A progress bar is drawn on standard error when it is a\n"
     "terminal; Ctrl-C stops after the current record, closes OUT properly and exits with 1.\n"
@@ -51,15 +59,17 @@ const char* const kExportHelp =
 
 namespace {
 
-enum class TFormat { Csv, Tab, Txt, Html, Xml, Sxml, Dbf };
+enum class TFormat { Csv, Tab, Txt, Html, Xml, Sxml, Dbf, Xls, Xlsx };
 
 struct TFormatName {
   const char* Name;
   TFormat Format;
 };
-constexpr TFormatName kFormats[] = {
-    {"csv", TFormat::Csv},  {"tab", TFormat::Tab}, {"txt", TFormat::Txt},   {"html", TFormat::Html},
-    {"htm", TFormat::Html}, {"xml", TFormat::Xml}, {"sxml", TFormat::Sxml}, {"dbf", TFormat::Dbf}};
+constexpr TFormatName kFormats[] = {{"csv", TFormat::Csv},   {"tab", TFormat::Tab},
+                                    {"txt", TFormat::Txt},   {"html", TFormat::Html},
+                                    {"htm", TFormat::Html},  {"xml", TFormat::Xml},
+                                    {"sxml", TFormat::Sxml}, {"dbf", TFormat::Dbf},
+                                    {"xls", TFormat::Xls},   {"xlsx", TFormat::Xlsx}};
 
 bool FindFormat(const std::string& name, TFormat* format) {
   const std::string lower = LowerAscii(name);
@@ -72,6 +82,12 @@ bool FindFormat(const std::string& name, TFormat* format) {
   return false;
 }
 
+const char* FormatLabel(TFormat format) {
+  for (const TFormatName& f : kFormats)
+    if (f.Format == format) return f.Name;
+  return "";
+}
+
 TCreateDbfType DbfTypeOfName(const std::string& name) {
   const std::string lower = LowerAscii(name);
   if (lower == "dbase3") return TCreateDbfType::DbaseIII;
@@ -82,7 +98,8 @@ TCreateDbfType DbfTypeOfName(const std::string& name) {
 }
 
 struct TExportArgs {
-  std::string Table, Out, FormatName, DbfTypeName;
+  std::string Table, Out, FormatName, DbfTypeName, Title;
+  bool HasTitle = false;
   TDataTableOptions Narrowing;
   bool Append = false;
 };
@@ -101,7 +118,10 @@ TExportArgs ParseExportArgs(TArgs& args) {
       a.Narrowing.Filter = args.Value(arg);
     else if (arg == "--order")
       a.Narrowing.Order = args.Value(arg);
-    else if (arg == "--append")
+    else if (arg == "--title") {
+      a.Title = args.Value(arg);
+      a.HasTitle = true;
+    } else if (arg == "--append")
       a.Append = true;
     else if (!arg.empty() && arg[0] == '-')
       throw EUsage("export: unknown option " + arg);
@@ -121,15 +141,24 @@ TFormat ChooseFormat(const TExportArgs& a) {
   TFormat format = TFormat::Csv;
   if (!a.FormatName.empty()) {
     if (!FindFormat(a.FormatName, &format) || LowerAscii(a.FormatName) == "htm")
-      throw EUsage("export: --format must be csv, tab, txt, html, xml, sxml or dbf, not '" +
-                   a.FormatName + "'");
+      throw EUsage(
+          "export: --format must be csv, tab, txt, html, xml, sxml, dbf, xls or xlsx, not '" +
+          a.FormatName + "'");
   } else if (!FindFormat(FileExtension(a.Out), &format) || format == TFormat::Sxml) {
     throw EUsage("export: cannot tell the format from the name " + a.Out + "; give --format");
   }
   if (!a.DbfTypeName.empty() && format != TFormat::Dbf)
     throw EUsage("export: --dbf-type is only for --format dbf");
-  if (a.Append && format == TFormat::Txt)
-    throw EUsage("export: --append is not possible with the txt format");
+  const bool workbook = format == TFormat::Xls || format == TFormat::Xlsx;
+  if (a.Append && (format == TFormat::Txt || workbook))
+    throw EUsage("export: --append is not possible with the " + std::string(FormatLabel(format)) +
+                 " format");
+  if (a.HasTitle && !workbook) throw EUsage("export: --title is only for xls and xlsx");
+  // A workbook name that says the other workbook format would mislead whoever opens it.
+  const std::string extension = LowerAscii(FileExtension(a.Out));
+  if (workbook && (extension == "xls" || extension == "xlsx") &&
+      extension != std::string(FormatLabel(format)))
+    throw EUsage("export: the name " + a.Out + " does not fit --format " + a.FormatName);
   return format;
 }
 
@@ -147,7 +176,9 @@ int AppendToDbf(const TGlobalOptions& options, TxbTable& source, const std::stri
 }
 
 TExportResult Write(TFormat format, TxbTable& table, std::string& fileName,
-                    const TExportOptions& options) {
+                    const TExportOptions& options, const std::string& title) {
+  TExcelOptions excel;
+  excel.Title = title;
   switch (format) {
     case TFormat::Csv:
     case TFormat::Tab:
@@ -160,6 +191,10 @@ TExportResult Write(TFormat format, TxbTable& table, std::string& fileName,
       return ExportToDataPacketXml(&table, fileName, options);
     case TFormat::Sxml:
       return ExportToSimpleXml(&table, fileName, options);
+    case TFormat::Xls:
+    case TFormat::Xlsx:
+      excel.Format = format == TFormat::Xls ? TExcelFormat::Xls : TExcelFormat::Xlsx;
+      return ExportToExcel(&table, fileName, excel, options);
     case TFormat::Dbf:
       break;
   }
@@ -210,11 +245,13 @@ int RunExport(const TGlobalOptions& options, TArgs& args) {
     TExportOptions exportOptions;
     exportOptions.Append = a.Append;
     exportOptions.Progress = progress.get();
-    result = Write(format, *table, fileName, exportOptions);
+    result = Write(format, *table, fileName, exportOptions, a.Title);
   }
   progress->Finish(!result.Cancelled && progress->Errors().empty());
   if (!progress->Errors().empty()) throw EFailure(JoinErrors(progress->Errors()));
-  if (result.Cancelled && format == TFormat::Dbf && !a.Append)
+  const bool replacedWhenComplete =
+      (format == TFormat::Dbf && !a.Append) || format == TFormat::Xls || format == TFormat::Xlsx;
+  if (result.Cancelled && replacedWhenComplete)
     throw EFailure("export: cancelled; " + fileName + " was not written");
   if (result.Cancelled)
     throw EFailure("export: cancelled; " + fileName + " holds the first " +

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -259,6 +260,56 @@ TEST_F(CliExportTest, ImportTakesThePasswordOfTheEncryptedSide) {
   EXPECT_EQ(FromUtf16(Text("c.csv")), "\"NAME\"\r\n\"Привет\"\r\n\"Привет\"\r\n");
 }
 
+// The cells of the first sheet as xlrd or openpyxl reads them, one line per row, cells
+// separated by '|' (numbers as Python prints them, dates as serials).
+const char* const kDumpWorkbook =
+    "import sys, datetime\n"
+    "def show(v):\n"
+    "    if isinstance(v, bool):\n"
+    "        return repr(int(v))\n"
+    "    if isinstance(v, datetime.datetime):\n"
+    "        return repr((v - datetime.datetime(1899, 12, 30)).days)\n"
+    "    return v if isinstance(v, str) else repr(v)\n"
+    "if sys.argv[1].lower().endswith('.xls'):\n"
+    "    import xlrd\n"
+    "    s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+    "    rows = [[c.value if c.ctype else None for c in s.row(r)] for r in range(s.nrows)]\n"
+    "    rows = [[(int(v) if isinstance(v, float) and v.is_integer() else v) for v in r]\n"
+    "            for r in rows]\n"
+    "else:\n"
+    "    import openpyxl\n"
+    "    s = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+    "    rows = [[c.value for c in r] for r in s.iter_rows()]\n"
+    "for r in rows:\n"
+    "    print('|'.join('' if v is None else show(v) for v in r))\n";
+
+TEST_F(CliExportTest, WorkbooksHoldTitleLabelsAndRecords) {
+  MakeStock();
+  test::WriteFileText(FDir.File("dump.py"), kDumpWorkbook);
+  for (const char* out : {"out.xls", "out.xlsx", "out.XLS"}) {
+    SCOPED_TRACE(out);
+    const TResult r = Run(std::string("export STOCK.DBF ") + out + " --title Stock");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    std::string dump;
+    ASSERT_EQ(
+        test::RunCommand("/usr/bin/python3 '" + FDir.File("dump.py") + "' '" + FDir.File(out) + "'",
+                         &dump),
+        0);
+    // The title, an empty row, the labels, then the three records that are not deleted.
+    EXPECT_EQ(dump.rfind("Stock   [Sheet 1 - ", 0), 0u) << dump;
+    const size_t labels = dump.find("NAME|QTY|PRICE|SEEN|OK\n");
+    ASSERT_NE(labels, std::string::npos) << dump;
+    EXPECT_EQ(dump.substr(labels).rfind(
+                  "NAME|QTY|PRICE|SEEN|OK\n"
+                  "Bolts, M6|40|1.25|45322|1\n"
+                  "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82|7|12.5|36525|0\n",
+                  0),
+              0u)
+        << dump;
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 6);
+  }
+}
+
 TEST_F(CliExportTest, FailuresAreOneLineWithTheirExitStatus) {
   MakeStock();
   MakeStock("LOCKED.DBF");
@@ -280,6 +331,11 @@ TEST_F(CliExportTest, FailuresAreOneLineWithTheirExitStatus) {
       {"export STOCK.DBF o.csv --dbf-type vfp", 2, "orvanedbf-cli: export: --dbf-type is only"},
       {"export STOCK.DBF o.dbf --dbf-type dbase9", 2, "orvanedbf-cli: export: --dbf-type must"},
       {"export STOCK.DBF o.txt --append", 2, "orvanedbf-cli: export: --append is not possible"},
+      {"export STOCK.DBF o.xls --append", 2, "orvanedbf-cli: export: --append is not possible"},
+      {"export STOCK.DBF o.csv --title T", 2, "orvanedbf-cli: export: --title is only for xls"},
+      {"export STOCK.DBF o.xls --format xlsx", 2,
+       "orvanedbf-cli: export: the name o.xls does not fit --format xlsx"},
+      {"export STOCK.DBF nodir/o.xlsx", 1, "orvanedbf-cli: Output to Excel Error:   Cannot create"},
       {"export STOCK.DBF o.csv --limit 3", 2, "orvanedbf-cli: export: unknown option --limit"},
       {"export STOCK.DBF o.csv x", 2, "orvanedbf-cli: export: only TABLE and OUT"},
       {"import STOCK.DBF", 2, "orvanedbf-cli: import: FROM is missing"},
