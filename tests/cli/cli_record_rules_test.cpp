@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -71,9 +72,14 @@ std::map<std::string, std::vector<std::string>> ReadByPythonDbf(const std::strin
   return values;
 }
 
-// Appends count records named name through a shared TxbTable, pausing between them so that
-// the other process's appends fall in between. Answers 0 when all were posted.
+// Appends count records named name through a shared TxbTable once the other process has
+// appended its first record, pausing between them so that the other's appends fall in between.
+// Answers 0 when all were posted.
 int AppendThroughDataset(const std::string& folder, const std::string& name, int count) {
+  const std::string path = folder + "/T.DBF";
+  const auto start = std::filesystem::file_size(path);
+  for (int wait = 0; wait < 6000 && std::filesystem::file_size(path) == start; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   TxbTable table;
   table.SetDatabaseName(folder);
   table.SetTableName("T.DBF");
@@ -83,7 +89,7 @@ int AppendThroughDataset(const std::string& folder, const std::string& name, int
     table.Append();
     table.FieldByName("NAME").SetAsString(name);
     table.Post();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   table.Close();
   return 0;
