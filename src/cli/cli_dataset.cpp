@@ -3,7 +3,6 @@
 #include <fstream>
 
 #include "cli/cli_index.h"
-#include "dataset/xb_cursor.h"
 
 namespace orvane::cli {
 
@@ -17,6 +16,13 @@ bool HeaderSaysEncrypted(const std::string& path) {
 }
 
 }  // namespace
+
+TDataTableOptions EditingOptions() {
+  TDataTableOptions editing;
+  editing.ReadWrite = true;
+  editing.UseDeleted = true;
+  return editing;
+}
 
 void SetTablePath(TxbTable& table, const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -48,6 +54,7 @@ std::unique_ptr<TxbTable> OpenDataTable(const TGlobalOptions& options, const std
   SetTablePath(*table, path);
   table->SetReadOnly(!narrowing.ReadWrite);
   table->SetExclusive(narrowing.ReadWrite && !options.Shared);
+  table->SetUseDeleted(narrowing.UseDeleted);
   if (options.HasPassword && (!narrowing.PasswordWhenEncrypted || HeaderSaysEncrypted(path)))
     table->Password = options.Password;
   table->Open();
@@ -56,7 +63,7 @@ std::unique_ptr<TxbTable> OpenDataTable(const TGlobalOptions& options, const std
   // The filter is encoded for the table's code page, which the first open told.
   std::string filter;
   if (!narrowing.Filter.empty())
-    filter = ExpressionTextForTable(*table->Cursor(), narrowing.Filter);
+    filter = ExpressionText(table->OemText(), table->CodePageInUse(), narrowing.Filter);
   std::vector<TFieldDef> defs;
   for (const std::string& name : narrowing.Fields) defs.push_back(table->FieldDefs().Find(name));
   table->Close();

@@ -27,7 +27,12 @@ struct TDataTableOptions {
   // The global password goes to the table only when its header marks it encrypted (import
   // reads one table and writes another, and either may be the encrypted one).
   bool PasswordWhenEncrypted = false;
+  bool UseDeleted = false;  // deleted records are shown too (the record commands)
 };
+
+// The record commands' table (append, update, delete, recall): read-write (exclusive unless
+// --shared), showing deleted records, the password given.
+TDataTableOptions EditingOptions();
 
 // Sets the folder and name of a closed table from a file path.
 void SetTablePath(TxbTable& table, const std::string& path);

@@ -29,9 +29,13 @@ TxbIndexKind IndexKindOfName(const std::string& name) {
   throw EFailure("'" + name + "' is not an index file (.CDX, .IDX, .NTX, .NDX or .MDX)");
 }
 
+std::string ExpressionText(bool oemText, int codePageInUse, const std::string& utf8) {
+  const bool systemOem = oemText && codePageInUse == OemCodePage();
+  return EncodeFromUtf8(utf8, systemOem ? AnsiCodePage() : codePageInUse);
+}
+
 std::string ExpressionTextForTable(const TxbFoxFile& table, const std::string& utf8) {
-  const bool systemOem = table.OemText() && table.CodePageInUse() == OemCodePage();
-  return EncodeFromUtf8(utf8, systemOem ? AnsiCodePage() : table.CodePageInUse());
+  return ExpressionText(table.OemText(), table.CodePageInUse(), utf8);
 }
 
 std::string KeyTextForTable(const TxbFoxFile& table, const std::string& utf8) {

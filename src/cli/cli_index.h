@@ -40,7 +40,10 @@ class TCliIndexes {
 // NTX, NDX, MDX; raises EFailure for other extensions.
 TxbIndexKind IndexKindOfName(const std::string& name);
 
-// Command-line text (UTF-8) as expression or key bytes for the table.
+// Command-line text (UTF-8) as expression or key bytes for the table: an expression goes to the
+// compiler in the system ANSI code page for a table in the system OEM code page (the compiler
+// converts its literals), in the table's code page in use otherwise.
+std::string ExpressionText(bool oemText, int codePageInUse, const std::string& utf8);
 std::string ExpressionTextForTable(const TxbFoxFile& table, const std::string& utf8);
 std::string KeyTextForTable(const TxbFoxFile& table, const std::string& utf8);
 

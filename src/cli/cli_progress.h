@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dataset/progress.h"
 #include "engine/cursor/fox_handler.h"
-#include "export/progress.h"
 
 namespace orvane::cli {
 

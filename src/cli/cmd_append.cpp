@@ -1,7 +1,7 @@
 #include <iostream>
 #include <vector>
 
-#include "cli/cli_handler.h"
+#include "cli/cli_dataset.h"
 #include "cli/commands.h"
 #include "cli/field_assign.h"
 
@@ -29,12 +29,12 @@ int RunAppend(const TGlobalOptions& options, TArgs& args) {
       values.push_back(ParseAssignment("append", a));
   }
   if (table.empty()) throw EUsage("append: TABLE is missing");
-  // Through the handler, so that the production index keeps up with the record.
-  auto t = OpenHandler(options, table, true);
-  OpenHandlerIndexes(*t, {}, true);
-  t->BlankRecord();
+  // Through the dataset, so that the record gets what the viewer gives it: auto-increment
+  // numbers, field rules and the production index's keys.
+  auto t = OpenDataTable(options, table, EditingOptions());
+  t->Append();
   AssignFields(*t, values);
-  t->AppendRecord();
+  t->Post();
   std::cout << t->RecNo() << "\n";
   return 0;
 }

@@ -10,9 +10,9 @@
 #include "cli/commands.h"
 #include "dataset/copy_to_dbf.h"
 #include "export/excel_export.h"
+#include "dataset/transfer.h"
 #include "export/html_export.h"
 #include "export/text_export.h"
-#include "export/transfer.h"
 #include "export/txt_listing.h"
 #include "export/xml_export.h"
 

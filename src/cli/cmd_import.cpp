@@ -6,7 +6,7 @@
 #include "cli/cli_dataset.h"
 #include "cli/cli_progress.h"
 #include "cli/commands.h"
-#include "export/transfer.h"
+#include "dataset/transfer.h"
 
 namespace orvane::cli {
 

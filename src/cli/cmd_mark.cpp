@@ -1,6 +1,6 @@
 #include <string>
 
-#include "cli/cli_handler.h"
+#include "cli/cli_dataset.h"
 #include "cli/commands.h"
 #include "cli/field_assign.h"
 
@@ -38,16 +38,14 @@ int RunMark(const TGlobalOptions& options, TArgs& args, bool deleting) {
   }
   if (table.empty()) throw EUsage(command + ": TABLE is missing");
   if (recNo == 0) throw EUsage(command + ": --recno is missing");
-  // Through the handler, so that the production index keeps up with the record.
-  auto t = OpenHandler(options, table, true);
-  OpenHandlerIndexes(*t, {}, true);
+  // Through the dataset, as the viewer marks records: under the record's lock on a shared
+  // table, with the production index kept up.
+  auto t = OpenDataTable(options, table, EditingOptions());
   GoToRecord(*t, recNo);
-  TRecordLock lock(*t);
-  t->GoTo(recNo);  // read again under the lock
   if (deleting)
-    t->DeleteRecord();
+    t->Delete();
   else
-    t->RecallRecord();
+    t->Recall();
   return 0;
 }
 

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "cli/cli_handler.h"
+#include "cli/cli_dataset.h"
 #include "cli/commands.h"
 #include "cli/field_assign.h"
 
@@ -31,14 +31,13 @@ int RunUpdate(const TGlobalOptions& options, TArgs& args) {
   if (table.empty()) throw EUsage("update: TABLE is missing");
   if (recNo == 0) throw EUsage("update: --recno is missing");
   if (values.empty()) throw EUsage("update: no FIELD=VALUE given");
-  // Through the handler, so that the production index keeps up with the record.
-  auto t = OpenHandler(options, table, true);
-  OpenHandlerIndexes(*t, {}, true);
+  // Through the dataset, as the viewer edits: the record is locked and read again on a shared
+  // table, field rules hold, and the production index keeps up.
+  auto t = OpenDataTable(options, table, EditingOptions());
   GoToRecord(*t, recNo);
-  TRecordLock lock(*t);
-  t->GoTo(recNo);  // read again under the lock
+  t->Edit();
   AssignFields(*t, values);
-  t->WriteRecord(recNo);
+  t->Post();
   return 0;
 }
 

@@ -4,7 +4,6 @@
 
 #include "dataset/bookmark_list.h"
 #include "dataset/dataset.h"
-#include "dataset/xb_cursor.h"
 #include "dataset/xb_table.h"
 
 namespace orvane {
@@ -44,13 +43,7 @@ TWalkScope::TWalkScope(TDataSet& dataSet, TFallback fallback)
   } catch (const std::exception&) {
     FBookmark.clear();  // no way back; the walk goes on
   }
-  if (auto* table = dynamic_cast<TxbTable*>(&FDataSet); table != nullptr) {
-    FCursor = table->Cursor();
-    if (FCursor != nullptr) {
-      FCacheWasOn = FCursor->ReadCacheOn();
-      FCursor->SetReadCache(true);
-    }
-  }
+  FReadAhead = std::make_unique<TxbReadAheadScope>(FDataSet);
 }
 
 TWalkScope::~TWalkScope() {
@@ -69,9 +62,7 @@ TWalkScope::~TWalkScope() {
     }
   } catch (const std::exception&) {
   }
-  // The handler is the same while the dataset stays open; a walk does not close it.
-  if (FCursor != nullptr && FCursor == static_cast<TxbTable&>(FDataSet).Cursor())
-    FCursor->SetReadCache(FCacheWasOn);
+  FReadAhead.reset();
   FDataSet.BeforeScroll = std::move(FBeforeScroll);
   FDataSet.AfterScroll = std::move(FAfterScroll);
   try {

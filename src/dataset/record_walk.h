@@ -22,6 +22,7 @@
 // pass to the caller; the scope restores the dataset all the same.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "dataset/progress.h"
@@ -30,7 +31,7 @@ namespace orvane {
 
 class TBookmarkList;
 class TDataSet;
-class TxbTableCursor;
+class TxbReadAheadScope;
 
 class TWalkScope {
  public:
@@ -48,8 +49,7 @@ class TWalkScope {
   std::function<void(TDataSet&)> FBeforeScroll;
   std::function<void(TDataSet&)> FAfterScroll;
   std::string FBookmark;
-  TxbTableCursor* FCursor = nullptr;  // an engine table's handler, while it reads ahead
-  bool FCacheWasOn = false;
+  std::unique_ptr<TxbReadAheadScope> FReadAhead;
 };
 
 class TRecordWalk {

@@ -37,13 +37,16 @@
 // record is posted, so that Cancel and a refused post leave table and memo file as they were
 // (memo formats rewrite a memo in its old blocks when it fits). A post that fails leaves the
 // buffer with the user's values. Delete marks the record deleted ('*'), Recall marks it live
-// again. ReadOnly makes CanModify false.
+// again; on a shared table both hold the record's lock meanwhile (a lock held by another program
+// raises "Record is locked by another user"). ReadOnly makes CanModify false.
 //
 // Rules checked before a post (in this order): the tags named in UniqueIndex must not get a key
 // that another live record has; a detail record must carry its master's key; a master record
 // whose key changes must have no detail records under the old key; ZeroPadField is padded;
 // then the field constraints, all failures in one error. A new record gets the automatic key,
-// the Visual FoxPro auto-increment values and, in a detail table, the master's key fields.
+// the Visual FoxPro auto-increment values (taken by the engine, TxbFoxFile::TakeAutoIncrements,
+// so every writer shares one numbering; a lock it cannot have raises "File <table> for
+// autoincrement lock violated") and, in a detail table, the master's key fields.
 //
 // Master/detail: MasterSource and MasterFields make this table the detail of another TxbTable;
 // it then shows only the records whose key in the current order equals the master record's
@@ -54,6 +57,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +101,9 @@ inline constexpr const char* kMsgMasterFieldMismatch =
     "Master/Detail relation failed, field mismatch for %s";
 inline constexpr const char* kMsgLockViolated = "File %s lock violated";
 inline constexpr const char* kMsgTagNotFound = "Cannot find index tag %s";
+inline constexpr const char* kMsgValueTooLong = "%s: the value takes %s bytes; the field holds %s";
+inline constexpr const char* kMsgCodePageLacks =
+    "%s: the value has characters that code page %s cannot hold";
 
 inline constexpr int kXbBookmarkSize = 11;
 
@@ -122,6 +129,10 @@ using TxbStatusReport = std::function<void(int stat1, int stat2, int stat3)>;
 // its folder, always with a trailing '/'. A path that is neither a file nor a folder gives
 // its folder part when that exists, else the path itself.
 std::string NormalizeDatabaseName(const std::string& name);
+// The field names of a table file as its descriptors give them (system columns included),
+// decoded from the ANSI code page, without opening a dataset: for lists of a table's fields
+// where the table is not open (the data tree). Raises the engine's errors of opening the file.
+std::vector<std::string> TableFieldNames(const std::string& path);
 // The record number of a bookmark; 0 when it is no bookmark of this dataset.
 int BookmarkRecNo(const TBookmark& bookmark);
 TBookmark RecNoBookmark(int recNo);
@@ -220,8 +231,22 @@ class TxbTable : public TDataSet {
   int Translate(const char* source, std::string& dest, bool toOem) const;
 
   // --- table information; neutral answers when closed unless stated
-  // The handler; nullptr when closed.
+  // The handler; nullptr when closed. Only for the dataset layer's own copy of tables
+  // (TxbCopyToDBF) and for tests that build index files: the programs reach the table through
+  // the services of this class.
   TxbTableCursor* Cursor() const { return FCursor.get(); }
+  // Read-ahead of whole blocks of records while a reader walks far in natural order (the grid,
+  // the record walk of exports); off when the table opens, false when closed.
+  bool ReadAhead() const;
+  void SetReadAhead(bool on);
+  // The descriptor of a bound data field (offset and length in the record image, type, flags),
+  // for readers that take values from CurrentRecordImage; nullptr for other fields and when
+  // closed.
+  const TxbFieldDesc* FieldDescOf(const TField& field) const;
+  // Record length in bytes (deletion flag included) and the number of field descriptors
+  // (hidden system columns included).
+  int RecordLength() const;
+  int FieldDescCount() const;
   // For readers that take values straight from the record bytes (the export's direct texts):
   // the handler's descriptor number of a bound data field (0 for none), and the record image
   // the fields read now (deletion flag, then the fields in descriptor order). The image is
@@ -267,6 +292,16 @@ class TxbTable : public TDataSet {
   void SetFieldNumber(const std::string& name, double value);
   std::string GetFieldDisplay(const std::string& name);
   void SetFieldText(const std::string& name, const std::string& text);
+  // Stores a value typed as text (UTF-8) by a script or a command line in the active record,
+  // as a user's typing is stored, but refusing what would be stored changed: text longer than
+  // its field ("<field>: the value takes N bytes; the field holds M"), characters the code
+  // page lacks ("<field>: the value has characters that code page N cannot hold"), numbers
+  // that do not fit or are no number (the engine's 1011 / 1004). D also takes yyyy-mm-dd;
+  // I, B, Y and F take numbers ('.' point); T takes yyyy-mm-dd[ hh:mm[:ss]] or the locale's
+  // date and time; M takes the memo text, G and binary memos the bytes unconverted (memos
+  // wait for the post, as all memo values do). An unknown name raises the engine's 1003.
+  // Requires: edit or insert state ("Dataset not in edit or insert mode").
+  void SetFieldTyped(const std::string& name, const std::string& value);
 
   // Marks the active record live again and writes it. Requires: browse state on a record.
   virtual void Recall();
@@ -280,7 +315,16 @@ class TxbTable : public TDataSet {
   bool IndexIsUnique(int n) const;
   bool IndexIsAscending(int n) const;
   int IndexCollation(int n) const;
+  bool IndexHasFor(int n) const;
   int CurrentIndexNo() const;
+  // For programs that keep tables of their own (the folder history): adds a tag to an index
+  // file (created when missing; a name without folder goes beside the table) with the machine
+  // collation, drops a tag of the open index files by name, and opens the production index.
+  // Requires: open; the engine's errors pass through.
+  void CreateIndexTag(const std::string& indexFile, const std::string& tagName,
+                      const std::string& key, bool ascending);
+  void DeleteIndexTag(const std::string& tagName);
+  void OpenProductionIndex();
   // The first tag whose name (any case) / key expression (exactly) is the text; 0 when none.
   int IndexOfTag(const std::string& name) const;
   int IndexOfExpression(const std::string& expr) const;
@@ -377,6 +421,7 @@ class TxbTable : public TDataSet {
   bool AcceptHandlerRecord();
   TxbTableCursor& OpenCursorOrRaise() const;
   friend class TxbMasterLink;
+  friend class TxbReadAheadScope;
   friend class THCBlobStream;
   void ApplyAutoKey();
   void ApplyAutoIncrements();
@@ -409,6 +454,9 @@ class TxbTable : public TDataSet {
   // the index locks and, for a new record, the append lock, so that a lock that cannot be had
   // leaves table and memo file untouched.
   void WriteBuffer(TxbRecordBuffer& buffer, bool inPlace);
+  // On a shared table, locks the handler's current record (raising "Record is locked by
+  // another user") for a delete or recall; unlock releases it.
+  void LockRecordForMark(std::optional<TxbFileUnlock>& unlock);
   // The empty-view rule after a post or delete: a table that is no detail and shows no record
   // drops its key range and returns to the record it was on.
   void ApplyEmptyViewRule(int recNo);
@@ -452,6 +500,22 @@ class TxbTable : public TDataSet {
   bool FAtLast = false;
   bool FRenaming = false;
   bool FEditing = false;
+};
+
+// Read-ahead for one long walk over a dataset (TxbTable::SetReadAhead): turned on when the
+// dataset is a TxbTable, and set back as it was when the scope ends, unless the table was
+// closed or opened anew meanwhile. Nothing for other datasets and when on is false.
+class TxbReadAheadScope {
+ public:
+  explicit TxbReadAheadScope(TDataSet& dataSet, bool on = true);
+  ~TxbReadAheadScope();
+  TxbReadAheadScope(const TxbReadAheadScope&) = delete;
+  TxbReadAheadScope& operator=(const TxbReadAheadScope&) = delete;
+
+ private:
+  TxbTable* FTable = nullptr;
+  const void* FHandler = nullptr;  // the table's handler when the scope began
+  bool FWasOn = false;
 };
 
 }  // namespace orvane

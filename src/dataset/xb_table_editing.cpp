@@ -1,6 +1,7 @@
 // TxbTable: writing field values, edit, post, cancel, delete and recall.
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "dataset/xb_cursor.h"
 #include "dataset/xb_table.h"
@@ -131,15 +132,11 @@ void TxbTable::WriteBuffer(TxbRecordBuffer& buffer, bool inPlace) {
     TxbTableCursor& Cursor;
     ~TIndexUnlock() { Cursor.UnlockIndexes(); }
   } indexUnlock{cursor};
-  if (!inPlace && !cursor.LockAppend())
-    DatabaseError(FormatMessage(kMsgLockViolated, {FTableName}));
-  struct TAppendUnlock {
-    TxbTableCursor& Cursor;
-    bool Locked;
-    ~TAppendUnlock() {
-      if (Locked) (void)Cursor.UnlockTable();
-    }
-  } appendUnlock{cursor, !inPlace};
+  std::optional<TxbTableUnlock> appendUnlock;
+  if (!inPlace) {
+    if (!cursor.LockAppend()) DatabaseError(FormatMessage(kMsgLockViolated, {FTableName}));
+    appendUnlock.emplace(cursor);
+  }
   {
     TxbRecordRedirect redirect(cursor, buffer.Data);
     for (const auto& [n, bytes] : buffer.Memos)
@@ -196,6 +193,8 @@ void TxbTable::InternalDelete() {
   CheckCollation();
   TxbRecordBuffer& active = XbBuffer(*ActiveBuffer());
   FLastRecNo = active.RecNo;
+  std::optional<TxbFileUnlock> unlock;
+  LockRecordForMark(unlock);
   try {
     TxbRecordRedirect redirect(*FCursor, active.Data);
     FCursor->SetUseDeleted(true);
@@ -211,12 +210,21 @@ void TxbTable::InternalDelete() {
   FAtFirst = FAtLast = false;
 }
 
+// Another program may be editing the record: its lock stops the mark, as it stops an edit.
+void TxbTable::LockRecordForMark(std::optional<TxbFileUnlock>& unlock) {
+  if (!FCursor->Shared()) return;
+  if (!FCursor->LockRecord()) DatabaseError(kMsgRecordLocked);
+  unlock.emplace(*FCursor);
+}
+
 void TxbTable::Recall() {
   CheckActive();
   CheckBrowseMode();
   if (IsEmpty()) DatabaseError(kMsgDataSetEmpty);
   UpdateCursorPos();
   TxbRecordBuffer& active = XbBuffer(*ActiveBuffer());
+  std::optional<TxbFileUnlock> unlock;
+  LockRecordForMark(unlock);
   try {
     TxbRecordRedirect redirect(*FCursor, active.Data);
     FCursor->SetUseDeleted(true);

@@ -129,6 +129,26 @@ int TxbTable::IndexCollation(int n) const {
   return FCursor ? FCursor->TagCollation(n) : 0;
 }
 
+bool TxbTable::IndexHasFor(int n) const {
+  const TxbIndexTag* tag = FCursor ? FCursor->TagByOrdinal(n) : nullptr;
+  return tag != nullptr && tag->HasFor();
+}
+
+void TxbTable::CreateIndexTag(const std::string& indexFile, const std::string& tagName,
+                              const std::string& key, bool ascending) {
+  int collation = 1;
+  OpenCursorOrRaise().CreateIndex(indexFile, tagName, collation,
+                                  ascending ? kIndexAscending : kIndexDescending, 1, "", key);
+}
+
+void TxbTable::DeleteIndexTag(const std::string& tagName) {
+  OpenCursorOrRaise().DeleteTag(tagName);
+}
+
+void TxbTable::OpenProductionIndex() {
+  OpenCursorOrRaise().OpenProductionIndex();
+}
+
 int TxbTable::CurrentIndexNo() const {
   if (!FCursor || FCursor->Order() == nullptr) return 0;
   for (int n = 1; n <= FCursor->TagCount(); ++n)

@@ -100,6 +100,49 @@ bool TxbTable::IsDBase4() const {
   return FCursor && (FCursor->IsDBase4() || FCursor->IndexKind() == 3);
 }
 
+std::vector<std::string> TableFieldNames(const std::string& path) {
+  TxbFoxFile table(path, /*shared=*/true, /*readWrite=*/false);
+  std::vector<std::string> names;
+  // Field names are ANSI text of the table.
+  for (const TxbFieldDesc& field : table.FieldDescs())
+    names.push_back(DecodeToUtf8(field.Name, AnsiCodePage()));
+  return names;
+}
+
+bool TxbTable::ReadAhead() const {
+  return FCursor != nullptr && FCursor->ReadCacheOn();
+}
+
+void TxbTable::SetReadAhead(bool on) {
+  if (FCursor != nullptr) FCursor->SetReadCache(on);
+}
+
+TxbReadAheadScope::TxbReadAheadScope(TDataSet& dataSet, bool on) {
+  FTable = on ? dynamic_cast<TxbTable*>(&dataSet) : nullptr;
+  if (FTable == nullptr || FTable->FCursor == nullptr) return;
+  FHandler = FTable->FCursor.get();
+  FWasOn = FTable->ReadAhead();
+  FTable->SetReadAhead(true);
+}
+
+TxbReadAheadScope::~TxbReadAheadScope() {
+  // The handler is the same while the table stays open; a walk does not close it.
+  if (FHandler != nullptr && FTable->FCursor.get() == FHandler) FTable->SetReadAhead(FWasOn);
+}
+
+const TxbFieldDesc* TxbTable::FieldDescOf(const TField& field) const {
+  const int n = DescNo(field);
+  return n > 0 && FCursor != nullptr ? FCursor->FieldDesc(n) : nullptr;
+}
+
+int TxbTable::RecordLength() const {
+  return FCursor ? FCursor->RecordLength() : 0;
+}
+
+int TxbTable::FieldDescCount() const {
+  return FCursor ? FCursor->FieldCount() : 0;
+}
+
 std::string TxbTable::FileName() const {
   return FCursor ? FCursor->Path() : std::string();
 }

@@ -13,7 +13,6 @@
 #include "dataset/check_script.h"
 #include "dataset/xb_cursor.h"
 #include "dataset/xb_table.h"
-#include "engine/core/bytes.h"
 #include "engine/core/code_page.h"
 #include "engine/core/dbf_date.h"
 #include "engine/core/locale.h"
@@ -126,7 +125,7 @@ std::string AutoKeyText(int length) {
 
 void TxbTable::DoOnNewRecord() {
   if (!AutoKeyField.empty() && FCursor) ApplyAutoKey();
-  if (FCursor && FCursor->IsVisualFoxPro()) ApplyAutoIncrements();
+  if (FCursor && FCursor->HasAutoIncrements()) ApplyAutoIncrements();
   ApplyMasterFields();
   TDataSet::DoOnNewRecord();
 }
@@ -176,35 +175,21 @@ void TxbTable::ApplyAutoKey() {
     DatabaseError("Type AutoKeyField " + AutoKeyField + " must be is Character.");
   if (!FCursor->LockAll())
     DatabaseError(FormatMessage(kMsgLockViolated, {FTableName + " for autocoding"}));
-  struct TUnlock {
-    TxbTableCursor& Cursor;
-    ~TUnlock() { (void)Cursor.UnlockTable(); }
-  } unlock{*FCursor};
+  TxbTableUnlock unlock(*FCursor);
   const std::string key = AutoKeyText(desc->Length);
   if (!key.empty()) SetFieldRaw(AutoKeyField, key);
 }
 
-// Visual FoxPro keeps the next value (32-bit, little-endian) and the step (one byte) of an
-// auto-increment field at descriptor bytes 19..23; they are locked and read from the file so
-// that concurrent writers never hand out the same value.
+// The numbers come from the engine, which takes them under a lock of the descriptors so that
+// every writer of the table, in any process, hands out each number once.
 void TxbTable::ApplyAutoIncrements() {
-  for (const TxbFieldDesc& desc : FCursor->FieldDescs()) {
-    if ((desc.Flags & 0x01) != 0 || (desc.Flags & 0x0C) != 0x0C) continue;
-    const int64_t offset = 32 + 32 * static_cast<int64_t>(desc.Number - 1) + 19;
-    if (!FCursor->LockRegion(offset, 5))
-      DatabaseError(FormatMessage(kMsgLockViolated, {FTableName + " for autoincrement"}));
-    struct TUnlock {
-      TxbTableCursor& Cursor;
-      ~TUnlock() { (void)Cursor.Unlock(); }
-    } unlock{*FCursor};
-    uint8_t bytes[5];
-    if (FCursor->ReadAt(offset, bytes, 5) != 5)
-      DatabaseError(FormatMessage(kMsgCannotFindFile, {FCursor->Path()}));
-    const uint32_t next = GetLE32(bytes);
-    SetFieldNumber(desc.Name, static_cast<double>(static_cast<int32_t>(next)));
-    PutLE32(bytes, next + bytes[4]);
-    FCursor->WriteAt(offset, bytes, 4);
+  auto& active = static_cast<TxbRecordBuffer&>(*ActiveBuffer());
+  bool taken = false;
+  {
+    TxbRecordRedirect redirect(*FCursor, active.Data);
+    taken = FCursor->TakeAutoIncrements();
   }
+  if (!taken) DatabaseError(FormatMessage(kMsgLockViolated, {FTableName + " for autoincrement"}));
 }
 
 void TxbTable::DoBeforePost() {

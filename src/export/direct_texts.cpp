@@ -12,7 +12,6 @@
 
 #include "dataset/field.h"
 #include "dataset/field_types.h"
-#include "dataset/xb_cursor.h"
 #include "dataset/xb_table.h"
 #include "engine/core/code_page.h"
 #include "engine/core/dbf_date.h"
@@ -204,9 +203,8 @@ TDirectTexts::TDirectTexts(TDataSet& dataSet, const std::vector<TField*>& fields
                            const TExportSettings& settings)
     : FReaders(fields.size()) {
   FTable = dynamic_cast<TxbTable*>(&dataSet);
-  if (FTable == nullptr || FTable->Cursor() == nullptr) return;
-  TxbTableCursor& cursor = *FTable->Cursor();
-  const int codePage = cursor.CodePageInUse();
+  if (FTable == nullptr || !FTable->Active()) return;
+  const int codePage = FTable->CodePageInUse();
   const bool textDirect = !IsMultiByteCodePage(codePage) && Utf16ByteTable(codePage, FChars);
   // The writer replaces the locale's first decimal separator in a number's text; that is the
   // number's point only while the separator is no digit or sign.
@@ -220,8 +218,7 @@ TDirectTexts::TDirectTexts(TDataSet& dataSet, const std::vector<TField*>& fields
   for (size_t i = 0; i < fields.size(); ++i) {
     const TField& field = *fields[i];
     if (field.FieldKind() != TFieldKind::fkData || field.OnGetText) continue;
-    const int n = FTable->FieldDescNo(field);
-    const TxbFieldDesc* desc = n > 0 ? cursor.FieldDesc(n) : nullptr;
+    const TxbFieldDesc* desc = FTable->FieldDescOf(field);
     if (desc == nullptr || desc->Length <= 0) continue;
     TReader& reader = FReaders[i];
     reader.Offset = desc->Offset;

@@ -9,10 +9,10 @@
 #include "dataset/dataset.h"
 #include "dataset/display_format.h"
 #include "dataset/field.h"
+#include "dataset/record_walk.h"
 #include "dataset/unicode_text.h"
 #include "engine/core/dbf_date.h"
 #include "export/export_values.h"
-#include "export/record_walk.h"
 #include "export/workbook_writer.h"
 
 namespace orvane {

@@ -5,17 +5,9 @@
 #include "dataset/dataset.h"
 #include "engine/core/code_page.h"
 #include "engine/core/unicode.h"
-#include "settings/ov_ini_file.h"
 
 namespace orvane {
 namespace {
-
-// The first character of a UTF-8 setting, or fallback when the setting is empty.
-char32_t FirstChar(const std::string& text, char32_t fallback) {
-  if (text.empty()) return fallback;
-  size_t pos = 0;
-  return NextUtf8Char(text, pos);
-}
 
 struct TLocaleId {
   const char* Name;  // "ll" or "ll_CC"
@@ -46,14 +38,6 @@ TExportSettings TExportSettings::Defaults() {
   settings.Delimiter = AnsiCodePage() == 1251 ? U';' : U',';
   settings.Lcid = DefaultLocaleId();
   return settings;
-}
-
-TExportSettings ExportSettingsFrom(const TovIniFile& settings) {
-  TExportSettings result = TExportSettings::Defaults();
-  result.Delimiter = FirstChar(settings.ReadKey("Delimiter"), result.Delimiter);
-  result.DecimalSep = FirstChar(settings.ReadKey("DecimalSep"), result.DecimalSep);
-  result.NoDoubleQuotes = settings.ReadBool("NoDoubleQuotes");
-  return result;
 }
 
 int LocaleIdForName(std::string_view localeName) {

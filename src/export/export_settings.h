@@ -1,8 +1,8 @@
 #pragma once
 // What the writers take from the program's settings, and the writers' localisable texts.
 //
-// TExportSettings is a plain value: the caller fills it from the settings file
-// (ExportSettingsFrom) or keeps the defaults. The writers only read it.
+// TExportSettings is a plain value: the program fills it from its settings file
+// (viewer_settings.h: ExportSettingsFrom) or keeps the defaults. The writers only read it.
 //
 //   setting          meaning                                              default
 //   Delimiter        first character separates the values of a CSV line   ';' with ANSI code page
@@ -22,7 +22,6 @@ namespace orvane {
 class TBookmarkList;
 class TDataSet;
 class TProgressSink;
-class TovIniFile;
 
 struct TExportSettings {
   char32_t Delimiter = U',';
@@ -33,10 +32,6 @@ struct TExportSettings {
   // The defaults for the current system code page and user locale.
   static TExportSettings Defaults();
 };
-
-// The settings "Delimiter", "DecimalSep" and "NoDoubleQuotes" of the settings file; a missing or
-// empty value keeps its default.
-TExportSettings ExportSettingsFrom(const TovIniFile& settings);
 
 // The Windows locale identifier of a POSIX locale name ("de_DE.UTF-8" -> 1031); 1033 (English,
 // United States) for "C", "POSIX", an empty name and languages not in our table.

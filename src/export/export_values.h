@@ -18,16 +18,13 @@
 // A null value of any type gives the empty text (a missing date is not the date serial 0).
 // Text-style values of strings and memos are the quotable ones (CSV and TAB quote them).
 //
-// UTF-8 sources: a source whose character set is named "UTF8" or "UNICODE_FSS" (any case)
-// stores UTF-8 in its memos while the dataset presents them as ANSI text, so each character
-// stands for one byte of the UTF-8 text. DecodeUtf8Memo undoes that; text that is not such a
-// byte image (characters outside the ANSI code page, or bytes that do not form UTF-8) is kept
-// as it is, so a memo that the source decoded already stays intact.
+// UTF-8 sources and safe names: dataset/unicode_text.h.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dataset/unicode_text.h"
 #include "export/export_settings.h"
 
 namespace orvane {
@@ -53,27 +50,8 @@ struct TExportValue {
 TExportValue ExportValueText(const TField& field, TExportValueStyle style,
                              const TExportSettings& settings, bool utf8Memos);
 
-// True for the character-set names "UTF8" and "UNICODE_FSS", in any case.
-bool IsUtf8CharSet(std::string_view charSet);
-// The memo text of a UTF-8 source as Unicode text (see above).
-std::string DecodeUtf8Memo(const std::string& text);
-// The reverse, for a destination that stores UTF-8 in its memos: each byte of the UTF-8 text
-// becomes the ANSI character of that byte.
-std::string EncodeUtf8Memo(const std::string& text);
-
 // text without its trailing characters below 33 (blanks, line breaks, control characters).
 std::string_view TrimTrailingControls(std::string_view text);
-
-// A name made safe for file names and SCHEMA.INI columns:
-//   1. trimmed; an empty text stays empty;
-//   2. a text that begins with "//", has ':' as its second character, or (when at least two
-//      characters long) contains '\' raises EDatabaseError "File Name has path of file.";
-//   3. an extension (from the last '.') with a non-ASCII character raises "File Extension
-//      contains non ASCII characters.";
-//   4. the characters 0x20-0x2F (the '.' too), 0x3A-0x40, 0x5B-0x60, 0x7B-0x7E and the
-//      character of ANSI byte 0xB9 (the numero sign on Cyrillic systems) become '_';
-//   5. runs of '_' shrink to one, trailing '_' go, and one leading '_' goes.
-std::string MakeSafeName(std::string_view text);
 
 // Escapes. CSV: the value in double quotes with every double quote doubled. HTML text: & < >
 // as entities. XML: & < > as entities, and in attribute values also ", tab and line breaks

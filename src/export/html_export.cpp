@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "dataset/dataset.h"
+#include "dataset/record_walk.h"
 #include "export/export_values.h"
-#include "export/record_walk.h"
 #include "export/schema_ini.h"
 
 namespace orvane {

@@ -2,9 +2,9 @@
 
 #include "dataset/dataset.h"
 #include "engine/core/code_page.h"
+#include "engine/core/ini_file.h"
 #include "engine/core/unicode.h"
 #include "export/export_values.h"
-#include "settings/ini_file.h"
 
 namespace orvane {
 namespace {

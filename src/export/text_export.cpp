@@ -4,10 +4,10 @@
 #include <exception>
 
 #include "dataset/dataset.h"
+#include "dataset/record_walk.h"
 #include "engine/core/unicode.h"
 #include "export/direct_texts.h"
 #include "export/export_values.h"
-#include "export/record_walk.h"
 #include "export/schema_ini.h"
 
 namespace orvane {

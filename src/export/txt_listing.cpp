@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "dataset/dataset.h"
+#include "dataset/record_walk.h"
 #include "export/export_file.h"
 #include "export/export_values.h"
-#include "export/record_walk.h"
 
 namespace orvane {
 namespace {

@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "dataset/dataset.h"
+#include "dataset/record_walk.h"
 #include "export/export_values.h"
-#include "export/record_walk.h"
 
 namespace orvane {
 namespace {

@@ -2,10 +2,9 @@
 
 #include <filesystem>
 
-#include "dataset/xb_cursor.h"
+#include "dataset/table_create.h"
+#include "dataset/xb_table.h"
 #include "engine/core/code_page.h"
-#include "engine/index/index_tag.h"
-#include "engine/table/table_builder.h"
 
 namespace orvane {
 namespace {
@@ -20,11 +19,11 @@ constexpr const char* kUnableOrder = "Unable to set Index Tag of History File:";
 struct TTagDef {
   const char* Name;
   const char* Key;
-  int Direction;
+  bool Ascending;
 };
-constexpr TTagDef kDirectoryTag = {"DIRECTORY", "LOWER(DIRECTORY)", kIndexAscending};
-constexpr TTagDef kCounterTag = {"COUNTER", "COUNTER", kIndexDescending};
-constexpr TTagDef kFlagTag = {"FLAG", "FLAG", kIndexAscending};
+constexpr TTagDef kDirectoryTag = {"DIRECTORY", "LOWER(DIRECTORY)", true};
+constexpr TTagDef kCounterTag = {"COUNTER", "COUNTER", false};
+constexpr TTagDef kFlagTag = {"FLAG", "FLAG", true};
 
 bool Exists(const std::string& path) {
   std::error_code ec;
@@ -42,17 +41,8 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-void CreateTag(TxbTableCursor& cursor, const std::string& indexPath, const TTagDef& tag) {
-  int collation = 1;
-  cursor.CreateIndex(indexPath, tag.Name, collation, tag.Direction, 1, "", tag.Key);
-}
-
-TxbIndexTag* FindTag(TxbTableCursor& cursor, const std::string& name) {
-  for (int n = 1; n <= cursor.TagCount(); ++n) {
-    TxbIndexTag* tag = cursor.TagByOrdinal(n);
-    if (tag != nullptr && tag->TagName() == name) return tag;
-  }
-  return nullptr;
+void CreateTag(TxbTable& table, const std::string& indexPath, const TTagDef& tag) {
+  table.CreateIndexTag(indexPath, tag.Name, tag.Key, tag.Ascending);
 }
 
 }  // namespace
@@ -119,18 +109,16 @@ bool TFolderHistory::RemoveBroken() {
 }
 
 void TFolderHistory::Create() {
-  TxbDBVFPBuild build(FPath);
-  build.AddField("DIRECTORY", 'C', 0, kHistoryFolderLength);
-  build.AddField("COUNTER", 'N', 0, 6);
-  build.AddField("FLAG", 'N', 0, 2);
-  build.AddField("DIRECTORY2", 'M', 0, 4);
-  build.Build();
   TxbTable table;
   table.SetDatabaseName(FFolder);
   table.SetTableName(fs::path(FPath).filename().string());
-  table.SilentIndexErrors = true;
-  table.Open();
-  table.SetCodePage(AnsiCodePage());
+  TxbTableCreate create;
+  create.DbfTable = &table;
+  create.DbfType = TCreateDbfType::VFP3;
+  create.CodePage = AnsiCodePage();
+  create.CreateFields = {"DIRECTORY;C;" + std::to_string(kHistoryFolderLength) + ";0",
+                         "COUNTER;N;6;0", "FLAG;N;2;0", "DIRECTORY2;M;4;0"};
+  create.Execute();
   table.Close();
 }
 
@@ -145,15 +133,15 @@ void TFolderHistory::OpenTable(bool exclusive) {
 }
 
 void TFolderHistory::EnsureTags(bool indexExisted) {
-  TxbTableCursor& cursor = *FTable->Cursor();
+  TxbTable& table = *FTable;
   const std::string cdx = FFolder + kHistoryBaseName + ".cdx";
   if (indexExisted) {
-    TxbIndexTag* counter = FindTag(cursor, kCounterTag.Name);
-    if (counter != nullptr && !counter->Ascending()) return;
-    if (counter != nullptr) cursor.DeleteTag(kCounterTag.Name);
-    CreateTag(cursor, cdx, kCounterTag);
+    const int counter = table.IndexOfTag(kCounterTag.Name);
+    if (counter != 0 && !table.IndexIsAscending(counter)) return;
+    if (counter != 0) table.DeleteIndexTag(kCounterTag.Name);
+    CreateTag(table, cdx, kCounterTag);
   } else {
-    for (const TTagDef& tag : {kDirectoryTag, kCounterTag, kFlagTag}) CreateTag(cursor, cdx, tag);
+    for (const TTagDef& tag : {kDirectoryTag, kCounterTag, kFlagTag}) CreateTag(table, cdx, tag);
     FTable->SetProductionFlag(true);
     // The engine names a new Visual FoxPro index with an upper-case extension; the service
     // files keep the lower-case names of their table.
@@ -161,8 +149,8 @@ void TFolderHistory::EnsureTags(bool indexExisted) {
     std::error_code ec;
     if (upper != cdx && Exists(upper) && !Exists(cdx)) fs::rename(upper, cdx, ec);
   }
-  cursor.OpenProductionIndex();
-  FTable->First();
+  table.OpenProductionIndex();
+  table.First();
 }
 
 void TFolderHistory::TakeOverEarlier(const std::vector<std::string>& earlierFolders) {
@@ -193,9 +181,9 @@ void TFolderHistory::TakeOverEarlier(const std::vector<std::string>& earlierFold
 }
 
 void TFolderHistory::RecordServiceFolder(const std::string& serviceFolder) {
-  FTable->Cursor()->SetOrder(kDirectoryTag.Name, false);
+  FTable->SetIndexName(kDirectoryTag.Name);
   const std::string folder = RecordedFolder(serviceFolder);
-  if (FTable->Cursor()->SeekTag(kDirectoryTag.Name, DirectoryKey(folder)) <= 0) {
+  if (FindFolder(folder) <= 0) {
     FTable->Append();
     FTable->FieldByName("DIRECTORY").SetAsString(folder);
     FTable->FieldByName("COUNTER").SetAsInteger(1);
@@ -209,6 +197,10 @@ std::string TFolderHistory::DirectoryKey(const std::string& recorded) const {
   return FTable->TagKeyText(kDirectoryTag.Name, recorded);
 }
 
+int TFolderHistory::FindFolder(const std::string& recorded) const {
+  return FTable->KeyRecNo(kDirectoryTag.Name, DirectoryKey(recorded), true);
+}
+
 std::string TFolderHistory::RecordedFolder(const std::string& folder) {
   std::string text = LowerAscii(folder.substr(0, kHistoryFolderLength));
   if (text.size() > 1 && text.back() == '/') text.pop_back();
@@ -220,8 +212,8 @@ void TFolderHistory::Update(const std::string& folder) {
   const std::string recorded = RecordedFolder(folder);
   if (recorded == FLastFolder) return;
   try {
-    FTable->Cursor()->SetOrder(kDirectoryTag.Name, false);
-    const int recNo = FTable->Cursor()->SeekTag(kDirectoryTag.Name, DirectoryKey(recorded));
+    FTable->SetIndexName(kDirectoryTag.Name);
+    const int recNo = FindFolder(recorded);
     if (recNo > 0) {
       FTable->SetRecNo(recNo);
       FTable->Edit();
@@ -243,8 +235,7 @@ void TFolderHistory::Update(const std::string& folder) {
 
 int TFolderHistory::Counter(const std::string& folder) {
   if (!FActive) return 0;
-  const int recNo =
-      FTable->Cursor()->SeekTag(kDirectoryTag.Name, DirectoryKey(RecordedFolder(folder)));
+  const int recNo = FindFolder(RecordedFolder(folder));
   if (recNo <= 0) return 0;
   FTable->SetRecNo(recNo);
   return static_cast<int>(FTable->FieldByName("COUNTER").AsInteger());
@@ -262,7 +253,7 @@ void TFolderHistory::Pack() {
   try {
     if (FTable) FTable->Close();
     OpenTable(false);
-    FTable->Cursor()->SetOrder(kDirectoryTag.Name, false);
+    FTable->SetIndexName(kDirectoryTag.Name);
     FTable->First();
   } catch (const std::exception& e) {
     Off(std::string(kUnableOpen) + "\r" + e.what());

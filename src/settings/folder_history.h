@@ -73,6 +73,8 @@ class TFolderHistory {
   void RecordServiceFolder(const std::string& serviceFolder);
   // A recorded folder as a key of the DIRECTORY tag (the table's code page, lowered).
   std::string DirectoryKey(const std::string& recorded) const;
+  // The record of a recorded folder in the DIRECTORY tag; 0 when none, -1 when the search failed.
+  int FindFolder(const std::string& recorded) const;
   void Off(const std::string& message);
 
   const TKeyedTexts& FTexts;

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "settings/ini_file.h"
+#include "engine/core/ini_file.h"
 
 namespace orvane {
 

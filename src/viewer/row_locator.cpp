@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "dataset/xb_cursor.h"
 #include "dataset/xb_table.h"
 
 namespace orvane {
@@ -12,27 +11,6 @@ namespace {
 // A walk of many rows over an engine table reads ahead, as exports do: a shared table is read
 // record by record otherwise. The setting is restored when the walk ends.
 constexpr int kReadAheadSteps = 256;
-
-class TReadAheadScope {
- public:
-  TReadAheadScope(TDataSet& dataSet, int64_t steps) {
-    if (steps < kReadAheadSteps) return;
-    auto* table = dynamic_cast<TxbTable*>(&dataSet);
-    FCursor = table != nullptr ? table->Cursor() : nullptr;
-    if (FCursor == nullptr) return;
-    FWasOn = FCursor->ReadCacheOn();
-    FCursor->SetReadCache(true);
-  }
-  ~TReadAheadScope() {
-    if (FCursor != nullptr) FCursor->SetReadCache(FWasOn);
-  }
-  TReadAheadScope(const TReadAheadScope&) = delete;
-  TReadAheadScope& operator=(const TReadAheadScope&) = delete;
-
- private:
-  TxbTableCursor* FCursor = nullptr;
-  bool FWasOn = false;
-};
 
 }  // namespace
 
@@ -165,7 +143,7 @@ TRowLocator::TSeek TRowLocator::Seek(int row, int maxSteps) {
     offset = k * kCheckpoint;
   }
   FCurrentRow = -1;
-  TReadAheadScope readAhead(FDataSet, target - offset);
+  TxbReadAheadScope readAhead(FDataSet, target - offset >= kReadAheadSteps);
   while (offset < target) {
     if (!StepPart(head, offset)) return TSeek::Beyond;
     ++offset;
@@ -192,7 +170,8 @@ bool TRowLocator::Advance(int row, int steps) {
   }
   FCurrentRow = -1;
   int offset = part.Reach;
-  TReadAheadScope readAhead(FDataSet, std::min<int64_t>(steps, target - offset));
+  TxbReadAheadScope readAhead(FDataSet,
+                              std::min<int64_t>(steps, target - offset) >= kReadAheadSteps);
   for (; steps > 0 && offset < target; --steps, ++offset) {
     if (!StepPart(head, offset)) return true;
   }

@@ -1,7 +1,6 @@
 #include "viewer/source_opener.h"
 
-#include "engine/core/code_page.h"
-#include "engine/table/fox_file.h"
+#include "dataset/xb_table.h"
 #include "viewer/error_rules.h"
 
 namespace orvane {
@@ -19,12 +18,7 @@ long long TSourceOpener::RunSqlStatement(const std::string&) {
 }
 
 std::vector<std::string> ReadTableFieldNames(const std::string& path) {
-  TxbFoxFile table(path, /*shared=*/true, /*readWrite=*/false);
-  std::vector<std::string> names;
-  // Field names are ANSI text of the table.
-  for (const TxbFieldDesc& field : table.FieldDescs())
-    names.push_back(DecodeToUtf8(field.Name, AnsiCodePage()));
-  return names;
+  return TableFieldNames(path);
 }
 
 }  // namespace orvane

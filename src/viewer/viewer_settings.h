@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "export/export_settings.h"
 #include "settings/ov_ini_file.h"
 
 namespace orvane {
@@ -33,5 +34,9 @@ class TViewerSettings {
   std::unique_ptr<TovIniFile> FFile;
   std::map<std::string, std::string> FMemory;
 };
+
+// What the export writers take from the settings file: "Delimiter" and "DecimalSep" (their first
+// character) and "NoDoubleQuotes"; a missing or empty value keeps its default.
+TExportSettings ExportSettingsFrom(const TovIniFile& settings);
 
 }  // namespace orvane

@@ -2,9 +2,7 @@
 
 #include <filesystem>
 
-#include "dataset/xb_cursor.h"
 #include "engine/core/code_page.h"
-#include "engine/index/index_tag.h"
 #include "export/export_values.h"
 #include "viewer/error_rules.h"
 #include "viewer/grid_columns.h"
@@ -130,16 +128,17 @@ void TXBaseOpener::RefreshState() {
   FState.Editing = state == TDataSetState::dsEdit || state == TDataSetState::dsInsert;
   FState.Empty = FTable->IsEmpty();
   FState.CanModify = FTable->CanModify();
-  TxbTableCursor& cursor = *FTable->Cursor();
+  const int order = FTable->CurrentIndexNo();
   TTableInfoFacts facts;
   facts.TableType = FTable->TableTypeName();
-  facts.RecordLength = cursor.RecordLength();
-  facts.FieldCount = static_cast<int>(cursor.FieldDescs().size());
+  facts.RecordLength = FTable->RecordLength();
+  facts.FieldCount = FTable->FieldDescCount();
   facts.CodePage = FTable->CodePage();
   facts.LanguageByte = FTable->LanguageDriver();
-  facts.Collation = cursor.CurrentCollation();
-  facts.IndexTag = cursor.OrderName();
-  facts.OrderFiltered = cursor.Order() != nullptr && cursor.Order()->HasFor();
+  // Without an order the collation of the first tag is the one seeks and ranges would use.
+  facts.Collation = FTable->IndexCollation(order != 0 ? order : 1);
+  facts.IndexTag = FTable->IndexTagName(order);
+  facts.OrderFiltered = FTable->IndexHasFor(order);
   facts.DataSetFiltered = FTable->Filtered();
   FState.TableInfo = TableInfoText(facts, FTexts);
   FState.RecordInfo =

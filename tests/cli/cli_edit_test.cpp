@@ -212,6 +212,12 @@ TEST_F(CliEditTest, MaintenanceOpensExclusivelyUnlessShared) {
     Result r = Run("--shared update " + Quoted("s.dbf") + " --recno 1 NAME=c");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Record is locked by another user"), std::string::npos) << r.err;
+    // Marking the record needs its lock as much as changing it.
+    for (const std::string command : {"delete", "recall"}) {
+      Result mark = Run("--shared " + command + " " + Quoted("s.dbf") + " --recno 1");
+      EXPECT_EQ(mark.status, 1) << command;
+      EXPECT_NE(mark.err.find("Record is locked by another user"), std::string::npos) << mark.err;
+    }
     Ok("--shared update " + Quoted("s.dbf") + " --recno 2 NAME=d");
     ASSERT_TRUE(other.UnlockTable());
   }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "dataset/mem_dataset.h"
+#include "dataset/progress.h"
 #include "export/export_settings.h"
-#include "export/progress.h"
 
 namespace orvane::test {
 

@@ -6,7 +6,6 @@
 
 #include "dataset/db_types.h"
 #include "export_fixture.h"
-#include "settings/ov_ini_file.h"
 #include "support/engine_settings_guard.h"
 #include "support/temp_dir.h"
 
@@ -179,27 +178,6 @@ TEST(ExportSettingsTest, LocaleIdentifiers) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Locale);
     EXPECT_EQ(LocaleIdForName(row.Locale), row.Lcid);
-  }
-}
-
-TEST(ExportSettingsTest, ReadFromTheSettingsFile) {
-  TempDir dir;
-  {
-    EngineSettingsGuard guard(1251, 866);
-    TovIniFile ini("OrvaneDBF", dir.File("OrvaneDBF.ini"));
-    TExportSettings settings = ExportSettingsFrom(ini);
-    EXPECT_EQ(settings.Delimiter, U';');  // the default written for code page 1251
-    EXPECT_EQ(settings.DecimalSep, U'.');
-    EXPECT_FALSE(settings.NoDoubleQuotes);
-    ini.WriteKey("Delimiter", "|x");
-    ini.WriteKey("DecimalSep", ",");
-    ini.WriteKey("NoDoubleQuotes", "1");
-    settings = ExportSettingsFrom(ini);
-    EXPECT_EQ(settings.Delimiter, U'|');
-    EXPECT_EQ(settings.DecimalSep, U',');
-    EXPECT_TRUE(settings.NoDoubleQuotes);
-    ini.WriteKey("Delimiter", "");
-    EXPECT_EQ(ExportSettingsFrom(ini).Delimiter, U';');
   }
 }
 

@@ -5,11 +5,11 @@
 
 #include "dataset/bookmark_list.h"
 #include "dataset/data_source.h"
+#include "dataset/record_walk.h"
 #include "dataset/xb_cursor.h"
 #include "dataset/xb_table.h"
 #include "engine/table/fox_file.h"
 #include "engine/table/table_builder.h"
-#include "export/record_walk.h"
 #include "export_fixture.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,7 @@
-// Copying records from one dataset into another.
+// Copying records from one dataset into another (dataset/transfer.h); here for the export
+// tests' recording progress sink.
 
-#include "export/transfer.h"
+#include "dataset/transfer.h"
 
 #include <gtest/gtest.h>
 

@@ -117,6 +117,20 @@ class TxbFile {
   bool FDirty = false;
 };
 
+// Releases one level of a file's byte-range lock when the scope ends, also when an exception
+// passes. Construct it right after a lock call that succeeded. A failed unlock leaves its code
+// in the file's LastError; destructors cannot report more.
+class TxbFileUnlock {
+ public:
+  explicit TxbFileUnlock(TxbFile& file) : FFile(file) {}
+  ~TxbFileUnlock() { (void)FFile.Unlock(); }
+  TxbFileUnlock(const TxbFileUnlock&) = delete;
+  TxbFileUnlock& operator=(const TxbFileUnlock&) = delete;
+
+ private:
+  TxbFile& FFile;
+};
+
 // The process-wide list of open file objects. It does not own them; at program end it releases
 // every outstanding lock and closes every descriptor, even of objects that were leaked.
 class TxbFileColl {

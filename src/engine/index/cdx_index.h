@@ -113,8 +113,6 @@ class TxbCDXTag : public TxbIndexTag {
 
  private:
   void SetTypeFromKey(const TxbIndexKeyData& key);
-  void WriteLeaf(TxbIndexKey& page);
-  void WriteInterior(TxbIndexKey& page);
   void SplitOffLeft(TxbIndexKey& page, const std::vector<const TxbCdxEntry*>& views, size_t from,
                     size_t end, bool leaf, const TxbCdxLeafSizing& sizing);
   void RelinkRight(uint32_t pageOffset, uint32_t newRight);

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "engine/core/bytes.h"
 #include "engine/core/code_page.h"
@@ -665,12 +667,8 @@ void TxbDbfFile::WriteRecordBytes(int64_t offset, bool withEof) {
 
 void TxbDbfFile::AppendRecord() {
   if (!LockAppend()) orvane::RaiseError(LastError(), kLocWrite, FileName());
-  struct Unlocker {
-    TxbDbfFile* t;
-    ~Unlocker() { (void)t->UnlockTable(); }
-  };
   {
-    Unlocker unlock{this};
+    TxbTableUnlock unlock(*this);
     Notify(TxbNotify::BeforeWrite, 0);
     FRecordChanged = true;
     FHeaderDirty = true;
@@ -769,7 +767,15 @@ bool TxbDbfFile::LockRecord() {
 }
 
 bool TxbDbfFile::LockAppend() {
-  return LockByRule(FAppendLockOffset, 1, false);
+  return RetryShortLock([this] { return LockByRule(FAppendLockOffset, 1, false); });
+}
+
+bool TxbDbfFile::RetryShortLock(const std::function<bool()>& lock) {
+  for (int attempt = 1;; ++attempt) {
+    if (lock()) return true;
+    if (attempt >= kShortLockAttempts) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kShortLockPauseMs));
+  }
 }
 
 bool TxbDbfFile::LockTable() {

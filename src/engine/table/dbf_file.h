@@ -43,6 +43,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +114,8 @@ class TxbDbfFile : public TxbFile {
   virtual void AppendRecord();
   virtual void Notify(TxbNotify event, int recNo);
   virtual void GoTo(int position);
+  // The append lock is held only while one record is written, so a conflict is tried again
+  // for a short while (kShortLockAttempts times, kShortLockPauseMs apart) before it fails.
   [[nodiscard]] virtual bool LockAppend();
   [[nodiscard]] virtual bool LockTable();
   [[nodiscard]] virtual bool LockAll();
@@ -215,6 +218,13 @@ class TxbDbfFile : public TxbFile {
   // Lock offset of record n under the current scheme (for tests and the index layer).
   int64_t RecordLockOffset(int recNo);
 
+  // Tries for a short while to take a lock that its holder keeps only for one short write
+  // (the append lock, the auto-increment descriptors): lock() is called up to
+  // kShortLockAttempts times, kShortLockPauseMs apart. Answers lock()'s last answer.
+  static bool RetryShortLock(const std::function<bool()>& lock);
+  static constexpr int kShortLockAttempts = 20;
+  static constexpr int kShortLockPauseMs = 10;
+
  protected:
   // The table builders rename fields in the descriptors (table_builder.h).
   friend void RenameField(TxbDbfFile& table, int n, const std::string& newName);
@@ -313,6 +323,20 @@ class TxbDbfFile : public TxbFile {
   std::vector<uint8_t> FCache;
   int64_t FCacheStart = -1;  // file offset of FCache[0]; -1 = empty
   int64_t FCacheEnd = -1;    // file offset just past the bytes read
+};
+
+// Releases one level of a table lock (UnlockTable: a table lock's end also writes a header
+// whose writing it deferred) when the scope ends, also when an exception passes. Construct it
+// right after a lock call that succeeded.
+class TxbTableUnlock {
+ public:
+  explicit TxbTableUnlock(TxbDbfFile& table) : FTable(table) {}
+  ~TxbTableUnlock() { (void)FTable.UnlockTable(); }
+  TxbTableUnlock(const TxbTableUnlock&) = delete;
+  TxbTableUnlock& operator=(const TxbTableUnlock&) = delete;
+
+ private:
+  TxbDbfFile& FTable;
 };
 
 }  // namespace orvane

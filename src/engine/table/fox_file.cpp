@@ -561,7 +561,9 @@ bool TxbFoxFile::SetTextByName(const std::string& name, const std::string& text)
 void TxbFoxFile::BlankRecord() {
   std::memset(Record(), ' ', RecordSpan());
   for (const TxbFieldDesc& f : FieldDescs()) {
-    if (f.Type != '\0' && kNumericTypes.find(f.Type) != std::string_view::npos)
+    if (f.Type == '0')
+      std::memset(Record() + f.Offset, 0, static_cast<size_t>(f.Length));
+    else if (f.Type != '\0' && kNumericTypes.find(f.Type) != std::string_view::npos)
       SetNumber(f.Number, 0);
   }
   std::vector<bool>& flags = ChangeFlags();
@@ -581,6 +583,51 @@ void TxbFoxFile::RecallRecord() {
   Record()[0] = ' ';
   MarkFieldChanged(0);
   WriteRecord(RecNo());
+}
+
+// --- auto-increment fields ---------------------------------------------------------------------
+
+namespace {
+
+constexpr int kDescriptorSize = 32;
+constexpr int kNextValueAt = 19;  // in the descriptor; the step follows at 23
+
+bool IsAutoIncrement(const TxbFieldDesc& f) {
+  return (f.Flags & 0x01) == 0 && (f.Flags & 0x0C) == 0x0C;
+}
+
+int64_t NextValueOffset(const TxbFieldDesc& f) {
+  return kDescriptorSize + static_cast<int64_t>(kDescriptorSize) * (f.Number - 1) + kNextValueAt;
+}
+
+}  // namespace
+
+bool TxbFoxFile::HasAutoIncrements() const {
+  return IsVisualFoxPro() && std::any_of(FieldDescs().begin(), FieldDescs().end(), IsAutoIncrement);
+}
+
+bool TxbFoxFile::TakeAutoIncrements() {
+  if (!HasAutoIncrements()) return true;
+  int64_t first = -1, last = 0;
+  for (const TxbFieldDesc& f : FieldDescs()) {
+    if (!IsAutoIncrement(f)) continue;
+    if (first < 0) first = NextValueOffset(f);
+    last = NextValueOffset(f) + 5;
+  }
+  if (!RetryShortLock([&] { return LockRegion(first, last - first); })) return false;
+  TxbFileUnlock unlock(*this);
+  std::vector<uint8_t> area(static_cast<size_t>(last - first));
+  if (ReadAt(first, area.data(), last - first) != last - first)
+    orvane::RaiseError(kErrShortRead, kLocRead, FileName());
+  for (const TxbFieldDesc& f : FieldDescs()) {
+    if (!IsAutoIncrement(f)) continue;
+    uint8_t* state = &area[static_cast<size_t>(NextValueOffset(f) - first)];
+    const uint32_t next = GetLE32(state);
+    SetNumber(f.Number, static_cast<double>(static_cast<int32_t>(next)));
+    PutLE32(state, next + state[4]);
+  }
+  WriteAt(first, area.data(), last - first);
+  return true;
 }
 
 // --- memo fields --------------------------------------------------------------------------------

@@ -54,8 +54,10 @@ class TxbFoxFile : public TxbDbfFile {
              const std::string& password = std::string());
 
   virtual const TxbFieldDesc* FieldDescByName(const std::string& name) const;  // nullptr: none
-  // Spaces everywhere (deletion flag included), then SetNumber(n, 0) for B F G I M N T Y;
-  // sets every change flag and RecordChanged, then Notify(RecordBlanked, 0).
+  // Spaces everywhere (deletion flag included), then SetNumber(n, 0) for B F G I M N T Y and
+  // zero bytes in the Visual FoxPro null-flag column (type '0', "_NullFlags": one bit per
+  // nullable or variable-length field, so a space would mark fields null); sets every change flag
+  // and RecordChanged, then Notify(RecordBlanked, 0).
   virtual void BlankRecord();
   virtual int GetDateByName(const std::string& name);
   // The day number of the field text; 0 for no date and for text that is no date.
@@ -106,6 +108,24 @@ class TxbFoxFile : public TxbDbfFile {
   virtual bool SetText(int n, const std::string& text);
   // Sets ' ' and writes the record, whatever the flag was.
   virtual void RecallRecord();
+
+  // --- Visual FoxPro auto-increment fields
+  // A field whose descriptor flags have 0x04 and 0x08 set (and not 0x01, a system column) is
+  // numbered by the table. Its descriptor keeps the state in the file:
+  //   off  size  meaning (in the 32-byte field descriptor)
+  //    19     4  next value, signed 32-bit little-endian
+  //    23     1  step
+  // Every writer of a new record must take its numbers from there, so they are read and
+  // advanced in the file, never from the descriptors read at open.
+  bool HasAutoIncrements() const;
+  // Stores the next value of every auto-increment field in the current record buffer and
+  // writes next + step back to the descriptors, all under one lock of the descriptor bytes so
+  // that two writers (in this or another process) never hand out the same value. The lock is
+  // tried for a short while (RetryShortLock), as its holder keeps it only for one read and one
+  // write. Answers false, changing
+  // nothing, when the lock cannot be had (LastError says why); true when the table has no such
+  // field. Requires: open for writing; a table of another flavour has no such fields.
+  [[nodiscard]] bool TakeAutoIncrements();
 
   // The descriptor of a field by name checked against a type ('N' also accepts B F G I M;
   // 'G' accepts B M). Raises 1003 / 1004.

@@ -1,4 +1,4 @@
-#include "export/transfer.h"
+#include "dataset/transfer.h"
 
 #include <cstdio>
 #include <exception>
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "dataset/dataset.h"
-#include "export/export_values.h"
-#include "export/record_walk.h"
+#include "dataset/record_walk.h"
+#include "dataset/unicode_text.h"
 
 namespace orvane {
 namespace {
@@ -170,7 +170,7 @@ int TransferDataSet(TDataSet* source, TDataSet* destination, const TBookmarkList
     if (progress != nullptr) progress->ShowError(kTitleExport, kMsgDestinationNotActive + reason);
   };
   if (destination == nullptr) {
-    destinationError(ExportTexts().NoAsgn);
+    destinationError(kMsgDestinationNotAssigned);
     return 0;
   }
   const bool wasClosed = !destination->Active();

@@ -40,6 +40,7 @@ class TProgressSink;
 
 inline constexpr const char* kMsgSourceNotActive = "Source Dataset is not active.";
 inline constexpr const char* kMsgDestinationNotActive = "Destination Dataset is not active:\r";
+inline constexpr const char* kMsgDestinationNotAssigned = "Data Set is not assigned";
 inline constexpr const char* kMsgTransferAborted =
     "200 first records not transferred. Transfer aborted.";
 inline constexpr const char* kMsgRecordsNotTransferred =

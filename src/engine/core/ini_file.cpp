@@ -1,4 +1,4 @@
-#include "settings/ini_file.h"
+#include "engine/core/ini_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
