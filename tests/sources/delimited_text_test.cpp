@@ -38,41 +38,6 @@ class DelimitedTextTest : public ::testing::Test {
   TempDir dir;
 };
 
-// Compares what a reader read back with the records of the exported source: texts, memos and
-// Booleans as the export spells them, numbers and date-times by value.
-void ExpectSameRecords(TDataSet& source, TDataSet& readBack) {
-  const std::vector<TField*> fields = ExportableFields(source);
-  ASSERT_EQ(static_cast<int>(fields.size()), readBack.FieldCount());
-  readBack.First();
-  for (source.First(); !source.Eof(); source.Next(), readBack.Next()) {
-    ASSERT_FALSE(readBack.Eof());
-    for (size_t i = 0; i < fields.size(); ++i) {
-      const TField& ours = *fields[i];
-      const TField& theirs = readBack.Fields(static_cast<int>(i));
-      SCOPED_TRACE(ours.FieldName() + " in record " + std::to_string(source.RecNo()));
-      EXPECT_EQ(theirs.FieldName(), ours.FieldName());
-      const std::string text =
-          ExportValueText(ours, TExportValueStyle::Text, PlainSettings(), false).Text;
-      switch (theirs.DataType()) {
-        case TFieldType::ftString:
-        case TFieldType::ftMemo:
-        case TFieldType::ftWideMemo:
-          EXPECT_EQ(theirs.AsString(), text);
-          break;
-        case TFieldType::ftBoolean:
-          EXPECT_EQ(theirs.IsNull() ? "" : (theirs.AsBoolean() ? "1" : "0"), text);
-          break;
-        default:
-          EXPECT_EQ(theirs.IsNull(), ours.IsNull());
-          if (!ours.IsNull()) {
-            EXPECT_NEAR(theirs.AsFloat(), ours.AsFloat(), 1e-9);
-          }
-      }
-    }
-  }
-  EXPECT_TRUE(readBack.Eof() || (readBack.Next(), readBack.Eof()));
-}
-
 TEST_F(DelimitedTextTest, OwnCsvAndTabExportsReadBackWithTheirTypes) {
   for (const bool tab : {false, true}) {
     SCOPED_TRACE(tab ? "tab" : "csv");

@@ -16,6 +16,11 @@ std::vector<std::string> FieldSignature(TDataSet& dataSet);
 // Every record, each field's AsString ("" for null, "<null>" marked when markNull), from the
 // first record on. Opens nothing; requires an open dataset.
 std::vector<std::vector<std::string>> RowTexts(TDataSet& dataSet, bool markNull = false);
+// Compares what a reader read back with the records of the exported source, field by field
+// (the exportable fields, in order): texts and memos as the export spells them, numbers,
+// Booleans and date-times by value, nulls as nulls.
+void ExpectSameRecords(TDataSet& source, TDataSet& readBack);
+
 // The message of what fn raises, "" when it raises nothing.
 template <typename F>
 std::string ErrorOf(F&& fn) {
