@@ -139,6 +139,8 @@ void TDelimitedTextDataSet::LineError(size_t offset, const std::string& reason) 
 
 namespace {
 
+constexpr const char* kUnclosedQuote = ": the quoted value that starts here is not closed";
+
 // Bytes that end an unquoted value: the delimiter and the line breaks.
 std::array<bool, 256> SpecialBytes(char delimiter) {
   std::array<bool, 256> special{};
@@ -165,6 +167,7 @@ size_t TDelimitedTextDataSet::SplitRow(size_t pos) {
   const int quote =
       FSchema.TextDelimiter == '\0' ? -1 : static_cast<uint8_t>(FSchema.TextDelimiter);
   size_t count = 0;
+  FUnclosedQuote = false;
   for (;;) {
     if (count == FCells.size()) FCells.emplace_back();
     std::string& cell = FCells[count++];
@@ -173,6 +176,7 @@ size_t TDelimitedTextDataSet::SplitRow(size_t pos) {
       ++pos;
       for (;;) {
         const void* hit = std::memchr(FData + pos, quote, FSize - pos);
+        if (hit == nullptr) FUnclosedQuote = true;
         const size_t end = hit == nullptr ? FSize : static_cast<const char*>(hit) - FData;
         cell.append(FData + pos, end - pos);
         pos = end + 1;
@@ -241,8 +245,7 @@ void TDelimitedTextDataSet::ScanRows(size_t pos, size_t columnCount, std::vector
       if (quote >= 0 && pos < FSize && static_cast<uint8_t>(FData[pos]) == quote) {
         for (++pos;;) {
           const void* hit = std::memchr(FData + pos, quote, FSize - pos);
-          if (hit == nullptr)
-            LineError(fieldStart, ": the quoted value that starts here is not closed");
+          if (hit == nullptr) LineError(fieldStart, kUnclosedQuote);
           pos = static_cast<const char*>(hit) - FData + 1;
           if (pos < FSize && static_cast<uint8_t>(FData[pos]) == quote) {
             ++pos;
@@ -283,6 +286,7 @@ void TDelimitedTextDataSet::DefineColumns(size_t& offset) {
   if (FSchema.ColNameHeader && offset < FSize) {
     const size_t next = FSchema.Format == TTextFormat::FixedLength ? NextLine(FData, FSize, offset)
                                                                    : SplitRow(offset);
+    if (FUnclosedQuote) LineError(offset, kUnclosedQuote);
     if (FSchema.Format != TTextFormat::FixedLength)
       for (size_t i = 0; i < FCellCount; ++i) header.push_back(CellText(i));
     offset = next;

@@ -78,6 +78,7 @@ class TDelimitedTextDataSet : public TSourceDataSet {
   std::vector<int> FWidths;         // guessed columns: the longest value, in bytes
   std::vector<std::string> FCells;  // the values of the row last split, unquoted, as stored
   size_t FCellCount = 0;            // of FCells, those of the row last split
+  bool FUnclosedQuote = false;      // the row last split ends inside a quoted value
   bool FDecode = false;             // cells are in a code page, not UTF-8
 };
 

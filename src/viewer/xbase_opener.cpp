@@ -6,6 +6,7 @@
 #include "engine/core/code_page.h"
 #include "engine/index/index_tag.h"
 #include "export/export_values.h"
+#include "export/schema_ini.h"
 #include "viewer/error_rules.h"
 #include "viewer/grid_columns.h"
 #include "viewer/status_texts.h"
@@ -15,12 +16,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sources of other kinds that come with their own readers.
-bool OtherSourceKind(const std::string& path) {
-  const std::string ext = UpperAscii(FileExtension(path));
-  for (const char* known : {".CSV", ".TAB", ".HTM", ".HTML", ".XML", ".CDS"})
-    if (ext == known) return true;
-  return false;
+TSourceKind WindowKind(TSourceFileKind kind) {
+  switch (kind) {
+    case TSourceFileKind::Csv:
+    case TSourceFileKind::Tab:
+      return TSourceKind::Text;
+    case TSourceFileKind::Html:
+      return TSourceKind::Html;
+    case TSourceFileKind::DataPacket:
+    case TSourceFileKind::AdoXml:
+      return TSourceKind::Xml;
+    case TSourceFileKind::Cds:
+      return TSourceKind::Cds;
+    case TSourceFileKind::None:
+      break;
+  }
+  return TSourceKind::Other;
+}
+
+std::string SourceDriverText(TSourceFileKind kind) {
+  switch (kind) {
+    case TSourceFileKind::DataPacket:
+      return "{dbX: Borland Data Packet XML}";
+    case TSourceFileKind::Cds:
+      return "{dbX: Borland Client Data Set}";
+    case TSourceFileKind::AdoXml:
+      return "{ADO: OrvaneDBF.Text for XML}";
+    default:
+      return "{ADO: OrvaneDBF.Text for Text}";
+  }
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -65,9 +89,57 @@ void TXBaseOpener::OpenFile(const TOpenRequest& request) {
     OpenXBase(request);
     return;
   }
-  if (OtherSourceKind(request.Path))
-    throw EViewerError(FormatText(FTexts.Message("ovMsgNotAvailable"), {request.Path}));
+  if (SourceFileKindOfPath(request.Path) != TSourceFileKind::None) OpenOtherSource(request);
   // Any other file opens nothing: the window stays empty.
+}
+
+void TXBaseOpener::OpenOtherSource(const TOpenRequest& request) {
+  CloseDataSets();
+  const TSourceFileKind kind = SourceFileKindOfPath(request.Path);
+  if (IsTextKind(kind) || kind == TSourceFileKind::Html)
+    EnsureSchemaIniSection(request.Path, kind == TSourceFileKind::Html,
+                           kind == TSourceFileKind::Tab, request.NoHeader, request.TextSettings);
+  FSource = CreateSourceDataSet(kind, request.Path);
+  FSource->SetName(kind == TSourceFileKind::DataPacket || kind == TSourceFileKind::Cds ? "cdsData"
+                                                                                       : "adoData");
+  auto moved = [this](TDataSet&) { DataSetMoved(); };
+  FSource->AfterScroll = moved;
+  try {
+    FSource->Open();
+  } catch (const std::exception& e) {
+    FSource.reset();
+    if (kind == TSourceFileKind::AdoXml)
+      throw EViewerError(FTexts.Message("ovErrFormat") + "\r" + e.what());
+    throw;
+  }
+  ApplyNumberFormats(*FSource, true);
+  FState = TSourceState();
+  FState.Kind = WindowKind(kind);
+  FState.DataSetOpen = true;
+  FState.TextReaders = true;
+  FState.AdoAvailable = true;
+  FState.AdoTableOpen = kind != TSourceFileKind::DataPacket && kind != TSourceFileKind::Cds;
+  FState.DisplayName = fs::path(request.Path).filename().string();
+  if (IsTextKind(kind) || kind == TSourceFileKind::Html)
+    FState.DisplayName += " : " + SourceTableReference(kind, request.Path);
+  FState.BaseName = MakeSafeName(FState.DisplayName);
+  FState.DriverText = SourceDriverText(kind);
+  FModel->Attach(FSource.get());
+  RefreshSourceState();
+  if (Events()) Events()->SourceOpened();
+}
+
+TDataSet* TXBaseOpener::OpenDataSet() const {
+  if (FTable->Active()) return FTable.get();
+  if (FSource && FSource->Active()) return FSource.get();
+  return nullptr;
+}
+
+void TXBaseOpener::RefreshSourceState() {
+  FState.Editing = false;
+  FState.Empty = FSource->IsEmpty();
+  FState.CanModify = false;
+  FState.RecordInfo = RecordInfoText(FSource->RecNo(), FSource->RecordCount(), false);
 }
 
 void TXBaseOpener::OpenXBase(const TOpenRequest& request) {
@@ -121,6 +193,7 @@ void TXBaseOpener::AfterOpen(const std::string& path, bool history, bool fallbac
 }
 
 void TXBaseOpener::RefreshState() {
+  if (FSource && FSource->Active()) RefreshSourceState();
   if (!FTable->Active()) return;
   const TDataSetState state = FTable->State();
   FState.Editing = state == TDataSetState::dsEdit || state == TDataSetState::dsInsert;
@@ -143,7 +216,7 @@ void TXBaseOpener::RefreshState() {
 }
 
 void TXBaseOpener::DataSetMoved() {
-  if (FModel->Busy() || !FTable->Active()) return;
+  if (FModel->Busy() || OpenDataSet() == nullptr) return;
   RefreshState();
   if (Events()) Events()->SourceScrolled();
 }
@@ -151,6 +224,7 @@ void TXBaseOpener::DataSetMoved() {
 void TXBaseOpener::SelectColumn(int column) {
   TField* field = FModel->ColumnField(column);
   if (field == nullptr || !FTable->Active()) {
+    // Sources other than xBase tables show no field description.
     FState.FieldInfo.clear();
     return;
   }
@@ -161,9 +235,10 @@ void TXBaseOpener::SelectColumn(int column) {
 }
 
 void TXBaseOpener::CloseDataSets() {
-  const bool wasOpen = FTable->Active();
+  const bool wasOpen = OpenDataSet() != nullptr;
   FModel->Attach(nullptr);
   FTable->Close();
+  FSource.reset();
   FState = TSourceState();
   if (wasOpen && Events()) Events()->SourceClosed();
 }
@@ -177,8 +252,9 @@ void TXBaseOpener::CancelEdit() {
 
 std::vector<std::string> TXBaseOpener::FieldNames() const {
   std::vector<std::string> names;
-  if (!FTable->Active()) return names;
-  for (int i = 0; i < FTable->FieldCount(); ++i) names.push_back(FTable->Fields(i).FieldName());
+  const TDataSet* data = OpenDataSet();
+  if (data == nullptr) return names;
+  for (int i = 0; i < data->FieldCount(); ++i) names.push_back(data->Fields(i).FieldName());
   return names;
 }
 

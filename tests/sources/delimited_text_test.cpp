@@ -184,6 +184,8 @@ TEST_F(DelimitedTextTest, DamagedInputIsAClearError) {
   const TBad cases[] = {
       {"unterminated quote", "", "A,B\n1,2\n3,\"open\nstill open\n",
        "b.csv: line 3: the quoted value that starts here is not closed"},
+      {"unterminated quote in the header", "", "A,\"B\n1,2\n",
+       "b.csv: line 1: the quoted value that starts here is not closed"},
       {"too many values", "", "A,B\n1,2\n3,4,5\n",
        "b.csv: line 3 has 3 values; the table has 2 columns"},
       {"too few values", "", "A,B\r\n\r\n1\r\n",
