@@ -47,9 +47,10 @@ const char* const kExportHelp =
     "                 dbf, append to an existing table, matching fields by name\n"
     "  --dbf-type T   the flavour of a new DBF table (dbf only; default vfp)\n"
     "  --input-format F  read TABLE as this kind of file. Text, HTML and XML files (also by\n"
-    "                 their extension) are read as the viewer opens them, every record once\n"
-    "                 before OUT is written, so that a value the reader cannot read stops\n"
-    "                 the export first; they take no --fields, --filter or --order\n"
+    "                 their extension) are read as the viewer opens them; a value the\n"
+    "                 reader cannot read stops the export with nothing written (text, HTML\n"
+    "                 and XML outputs and appends read the source through first). They take\n"
+    "                 no --fields, --filter or --order\n"
     "\n"
     "Deleted records are not written. A progress bar is drawn on standard error when it is a\n"
     "terminal; Ctrl-C stops after the current record, closes OUT properly and exits with 1.\n"
@@ -209,7 +210,9 @@ int RunExport(const TGlobalOptions& options, TArgs& args) {
     if (!a.Narrowing.Fields.empty() || !a.Narrowing.Filter.empty() || !a.Narrowing.Order.empty())
       throw EUsage("export: a text, HTML or XML file takes no --fields, --filter or --order");
     table = OpenSourceInput(a.Table, kind);
-    CheckEveryRecord(*table);
+    // A new DBF replaces OUT only when the copy is complete; other files are read through
+    // first, so that a bad value stops the export before anything is written.
+    if (format != TFormat::Dbf || a.Append) CheckEveryRecord(*table);
   } else {
     table = OpenDataTable(options, a.Table, a.Narrowing);
   }
