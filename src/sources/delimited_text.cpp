@@ -129,6 +129,17 @@ void TDelimitedTextDataSet::MapFile() {
   FDecode = FSchema.Encoding == TTextEncoding::CodePage;
 }
 
+void TDelimitedTextDataSet::ReleasePagesBefore(size_t offset) {
+  // Pages of a read-only file mapping read again from the file when touched; dropping those a
+  // walk has passed keeps the memory of a pass over a large file small.
+  static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const char* base = static_cast<const char*>(FMapping->Address);
+  const size_t end = (static_cast<size_t>(FData - base) + offset) / page * page;
+  if (FMapping->Address == nullptr || end < FReleased + kReleaseStep) return;
+  madvise(FMapping->Address, end, MADV_DONTNEED);
+  FReleased = end;
+}
+
 void TDelimitedTextDataSet::LineError(size_t offset, const std::string& reason) const {
   size_t line = 1;
   for (size_t i = 0; i < offset && i < FSize; ++i) {
@@ -235,6 +246,7 @@ void TDelimitedTextDataSet::ScanRows(size_t pos, size_t columnCount, std::vector
     }
     const size_t rowStart = pos;
     FRowStarts.push_back(rowStart);
+    ReleasePagesBefore(rowStart);
     if (fixed) {
       pos = NextLine(FData, FSize, pos);
       continue;
@@ -339,6 +351,7 @@ void TDelimitedTextDataSet::DefineColumns(size_t& offset) {
 
 void TDelimitedTextDataSet::OpenSource() {
   FSchema = ReadTextSchema(FileName());
+  FReleased = FLastRead = 0;
   if (FSchema.Format == TTextFormat::Html)
     DatabaseError(FileName() + ": SCHEMA.INI describes this file as HTML, not as text");
   try {
@@ -373,6 +386,9 @@ void TDelimitedTextDataSet::CloseSource() noexcept {
 
 void TDelimitedTextDataSet::ReadRow(int64_t row, std::vector<TValue>& values) {
   const size_t start = FRowStarts[static_cast<size_t>(row)];
+  if (start < FLastRead) FReleased = 0;  // the walk went back: release from the start again
+  FLastRead = start;
+  ReleasePagesBefore(start);
   if (FSchema.Format == TTextFormat::FixedLength)
     SplitFixedRow(start);
   else

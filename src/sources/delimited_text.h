@@ -21,7 +21,9 @@
 //
 // Reading: the file is mapped, not loaded; opening makes one pass that finds where every row
 // starts (8 bytes of memory per row) and checks the file's shape, and each record read parses
-// its row again. UTF-16 files are first converted to a temporary UTF-8 file.
+// its row again. Walking forward drops the pages already passed, so that a pass over a file of
+// any size holds little of it in memory. UTF-16 files are first converted to a temporary UTF-8
+// file.
 //
 // Failures raise EDatabaseError naming the file:
 //   "<file>: line <n>: the quoted value that starts here is not closed"
@@ -67,6 +69,9 @@ class TDelimitedTextDataSet : public TSourceDataSet {
   void DefineColumns(size_t& offset);
   std::string CellText(size_t index) const;
   [[noreturn]] void LineError(size_t offset, const std::string& reason) const;
+  // Drops the mapped pages before offset (of the text) once a step of them was passed.
+  void ReleasePagesBefore(size_t offset);
+  static constexpr size_t kReleaseStep = size_t{32} << 20;
 
   TTextSchema FSchema;
   std::unique_ptr<TMapping> FMapping;
@@ -80,6 +85,8 @@ class TDelimitedTextDataSet : public TSourceDataSet {
   size_t FCellCount = 0;            // of FCells, those of the row last split
   bool FUnclosedQuote = false;      // the row last split ends inside a quoted value
   bool FDecode = false;             // cells are in a code page, not UTF-8
+  size_t FReleased = 0;             // mapped bytes dropped from memory so far
+  size_t FLastRead = 0;             // text offset of the row read last
 };
 
 }  // namespace orvane

@@ -37,6 +37,10 @@ std::string ReadHtmlBytes(const std::string& fileName, const char*& encoding) {
   buffer << in.rdbuf();
   std::string bytes = buffer.str();
   encoding = nullptr;
+  // HTML holds no NUL characters; the parser would stop at one, so it becomes U+FFFD (or "?"
+  // in an 8-bit file) as in browsers.
+  const bool utf16 = bytes.rfind("\xFF\xFE", 0) == 0 || bytes.rfind("\xFE\xFF", 0) == 0;
+  if (!utf16) std::replace(bytes.begin(), bytes.end(), '\0', '?');
   if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
     encoding = "UTF-8";
     return bytes.substr(3);
@@ -55,7 +59,7 @@ std::string ReadHtmlBytes(const std::string& fileName, const char*& encoding) {
         i += 2;
       }
     }
-    AppendUtf8(utf8, c >= 0xD800 && c < 0xE000 ? 0xFFFD : c);
+    AppendUtf8(utf8, (c >= 0xD800 && c < 0xE000) || c == 0 ? 0xFFFD : c);
   }
   encoding = "UTF-8";
   return utf8;

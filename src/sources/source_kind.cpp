@@ -42,14 +42,9 @@ bool PlainName(std::string_view name) {
 }  // namespace
 
 TSourceFileKind SourceFileKindOfPath(const std::string& path) {
+  // The format names are the extensions.
   const std::string ext = fs::path(path).extension().string();
-  if (SameText(ext, ".csv")) return TSourceFileKind::Csv;
-  if (SameText(ext, ".tab")) return TSourceFileKind::Tab;
-  if (SameText(ext, ".htm") || SameText(ext, ".html")) return TSourceFileKind::Html;
-  if (SameText(ext, ".cds")) return TSourceFileKind::Cds;
-  if (SameText(ext, ".xml"))
-    return NamesDataPacket(path) ? TSourceFileKind::DataPacket : TSourceFileKind::AdoXml;
-  return TSourceFileKind::None;
+  return ext.size() > 1 ? SourceFileKindOfFormat(ext.substr(1), path) : TSourceFileKind::None;
 }
 
 TSourceFileKind SourceFileKindOfFormat(std::string_view format, const std::string& path) {

@@ -1,5 +1,6 @@
 #include "sources/text_values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -57,19 +58,17 @@ bool ReadInteger(std::string_view text, int64_t& value) {
 bool ReadNumber(std::string_view text, char decimalSymbol, double& value) {
   text = TrimBlanks(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.size() > 64) return false;
-  char buffer[64];
-  size_t n = 0;
-  for (const char c : text) {
-    if (c == decimalSymbol)
-      buffer[n++] = '.';
-    else if (c == '.' && decimalSymbol != '.')
-      return false;
-    else
-      buffer[n++] = c;
+  if (text.empty()) return false;
+  std::string buffer;
+  if (decimalSymbol != '.') {
+    if (text.find('.') != std::string_view::npos) return false;
+    buffer.assign(text);
+    std::replace(buffer.begin(), buffer.end(), decimalSymbol, '.');
+    text = buffer;
   }
-  const auto [end, error] = std::from_chars(buffer, buffer + n, value);
-  return error == std::errc() && end == buffer + n && std::isfinite(value);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  // "NAN", "INF" and "-INF" are what the export writes for such values.
+  return error == std::errc() && end == text.data() + text.size();
 }
 
 // A number with the currency symbol before or after it (and a sign before either).

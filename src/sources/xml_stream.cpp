@@ -166,65 +166,47 @@ bool ReadXmlDateTime(std::string_view text, double& serial) {
 
 bool ReadXmlValue(std::string_view text, TFieldType type, TValue& value, std::string& reason) {
   const std::string quoted = "'" + std::string(text) + "'";
-  switch (type) {
-    case TFieldType::ftString:
-    case TFieldType::ftWideString:
-    case TFieldType::ftMemo:
-    case TFieldType::ftWideMemo:
-    case TFieldType::ftBlob:
+  const auto fail = [&](const char* kind) {
+    reason = quoted + " is not a valid " + kind;
+    return false;
+  };
+  switch (FieldTypeValueKind(type)) {
+    case TValueKind::vkText:
       value = TValue(text);
       return true;
-    case TFieldType::ftBoolean: {
-      TValue flag;
-      if (!ReadTextValue(text, TTextColumnType::Bit, {}, flag) || flag.IsNull()) {
-        reason = quoted + " is not a valid boolean value";
-        return false;
-      }
-      value = flag;
+    case TValueKind::vkBoolean:
+      if (!ReadTextValue(text, TTextColumnType::Bit, {}, value) || value.IsNull())
+        return fail("boolean value");
       return true;
-    }
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftWord:
-    case TFieldType::ftAutoInc: {
+    case TValueKind::vkInteger: {
       int64_t integer = 0;
       const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), integer);
-      if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-        reason = quoted + " is not a valid integer value";
-        return false;
-      }
+      if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return fail("integer value");
       value = TValue(integer);
       return true;
     }
-    case TFieldType::ftFloat:
-    case TFieldType::ftBCD:
-    case TFieldType::ftCurrency: {
+    case TValueKind::vkFloat: {
       double number = 0;
       const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-      if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-        reason = quoted + " is not a valid floating point value";
-        return false;
-      }
+      if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return fail("floating point value");
       value = TValue(number);
       return true;
     }
-    case TFieldType::ftDate:
-    case TFieldType::ftTime:
-    case TFieldType::ftDateTime: {
+    case TValueKind::vkDateTime: {
       double serial = 0;
-      if (!ReadXmlDateTime(text, serial)) {
-        reason = quoted + " is not a valid date and time";
-        return false;
-      }
+      if (!ReadXmlDateTime(text, serial)) return fail("date and time");
       if (type == TFieldType::ftDate) serial = std::floor(serial);
       if (type == TFieldType::ftTime) serial -= std::floor(serial);
       value = TValue::DateTime(serial);
       return true;
     }
-    default:
-      reason = "the field's type cannot be read";
-      return false;
+    case TValueKind::vkNull:
+      break;
   }
+  reason = "the field's type cannot be read";
+  return false;
 }
 
 }  // namespace orvane

@@ -18,8 +18,11 @@ std::vector<std::string> FieldSignature(TDataSet& dataSet);
 std::vector<std::vector<std::string>> RowTexts(TDataSet& dataSet, bool markNull = false);
 // Compares what a reader read back with the records of the exported source, field by field
 // (the exportable fields, in order): texts and memos as the export spells them, numbers,
-// Booleans and date-times by value, nulls as nulls.
+// Booleans and date-times by value (date-times to the second), nulls as nulls.
+// Memo texts holding control characters (binary data in a text memo) are not compared: text
+// formats do not promise to carry them.
 void ExpectSameRecords(TDataSet& source, TDataSet& readBack);
+bool IsBinaryText(const std::string& text);
 
 // The message of what fn raises, "" when it raises nothing.
 template <typename F>
