@@ -3,6 +3,7 @@
 
 # Needed to build and run.
 ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev zlib1g-dev libxml2-dev
+  libsqlite3-dev
   fonts-dejavu-core)
 # Needed to build and run the tests (GoogleTest, benchmarks, and the peers that read back
 # what we write).
