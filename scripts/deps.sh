@@ -3,11 +3,11 @@
 
 # Needed to build and run (librsvg2-bin renders the icon's PNG sizes).
 ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev zlib1g-dev libsqlite3-dev
-  fonts-dejavu-core librsvg2-bin libxlsxwriter-dev)
+  fonts-dejavu-core librsvg2-bin libxlsxwriter-dev libxml2-dev)
 # Needed to build and run the tests (GoogleTest, benchmarks, the peers that read back what we
 # write, and the validators of the installed desktop files and manual pages).
 ORVANE_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-dbfread python3-dbf
-  libdbd-xbase-perl gdal-bin libxml2-dev libxml2-utils desktop-file-utils appstream
+  libdbd-xbase-perl gdal-bin libxml2-utils desktop-file-utils appstream
   shared-mime-info libglib2.0-bin man-db groff-base libfreexl-dev python3-xlrd python3-openpyxl)
 # Needed to make and check the Debian packages (./run.sh package, scripts/check_package.sh).
 ORVANE_PACKAGE_PACKAGES=(dpkg-dev file lintian)

@@ -3,6 +3,7 @@
 #include "cli/cli_handler.h"
 #include "cli/cli_index.h"
 #include "cli/cli_output.h"
+#include "cli/cli_sources.h"
 #include "cli/commands.h"
 #include "cli/field_text.h"
 
@@ -11,6 +12,7 @@ namespace orvane::cli {
 const char* const kCatHelp =
     "Usage: orvanedbf-cli cat TABLE [--fields A,B] [--filter EXPR] [--order TAG]\n"
     "                         [--index FILE]... [--deleted] [--limit N] [--recno] [--raw]\n"
+    "                         [--format csv|tab|html|xml|cds|dbf]\n"
     "\n"
     "Prints the records as CSV (RFC 4180, UTF-8) on standard output, a header line of field\n"
     "names first. C fields are trimmed on the right, N and F as stored but trimmed, D as\n"
@@ -24,10 +26,13 @@ const char* const kCatHelp =
     "  --raw          field texts as stored, not decoded from the table's code page\n"
     "  --filter EXPR  only records for which the xBase expression is true\n"
     "  --order TAG    in the order of an index tag\n"
-    "  --index FILE   open this index file too (repeatable)\n";
+    "  --index FILE   open this index file too (repeatable)\n"
+    "  --format F     read TABLE as this kind of file; text, HTML and XML files (also by\n"
+    "                 their extension) print their values as their reader shows them, and\n"
+    "                 take only --fields and --limit\n";
 
 int RunCat(const TGlobalOptions& options, TArgs& args) {
-  std::string table, fieldList, filter, order;
+  std::string table, fieldList, filter, order, format;
   std::vector<std::string> indexes;
   bool deleted = false, recno = false, raw = false;
   long long limit = -1;
@@ -49,6 +54,8 @@ int RunCat(const TGlobalOptions& options, TArgs& args) {
       recno = true;
     else if (a == "--raw")
       raw = true;
+    else if (a == "--format")
+      format = args.Value(a);
     else if (!a.empty() && a[0] == '-')
       throw EUsage("cat: unknown option " + a);
     else if (table.empty())
@@ -57,6 +64,12 @@ int RunCat(const TGlobalOptions& options, TArgs& args) {
       throw EUsage("cat: only one TABLE may be given");
   }
   if (table.empty()) throw EUsage("cat: TABLE is missing");
+  if (const TSourceFileKind kind = InputSourceKind("cat", table, format);
+      kind != TSourceFileKind::None) {
+    if (!filter.empty() || !order.empty() || !indexes.empty() || deleted || recno || raw)
+      throw EUsage("cat: a text, HTML or XML file takes only --fields and --limit");
+    return PrintSourceRecords(table, kind, fieldList, limit);
+  }
 
   // Through the table handler: deleted records, the filter (a bit set built first) and the
   // order of a tag (production index or --index) as the viewer shows them.

@@ -7,6 +7,7 @@
 
 #include "cli/cli_dataset.h"
 #include "cli/cli_progress.h"
+#include "cli/cli_sources.h"
 #include "cli/commands.h"
 #include "dataset/copy_to_dbf.h"
 #include "export/excel_export.h"
@@ -23,6 +24,7 @@ const char* const kExportHelp =
     "                            [--format csv|tab|txt|html|xml|sxml|dbf|xls|xlsx]\n"
     "                            [--dbf-type dbase3|dbase4|foxpro2|vfp] [--fields A,B]\n"
     "                            [--filter EXPR] [--order TAG] [--append] [--title T]\n"
+    "                            [--input-format csv|tab|html|xml|cds|dbf]\n"
     "\n"
     "Writes the records of TABLE to the file OUT as the viewer's Export menu does, with the\n"
     "same writers and the default export settings (delimiter ',' or ';' with ANSI code page\n"
@@ -52,6 +54,11 @@ const char* const kExportHelp =
     "                 dbf, append to an existing table, matching fields by name\n"
     "  --dbf-type T   the flavour of a new DBF table (dbf only; default vfp)\n"
     "  --title T      a title line above the labels of every sheet (xls and xlsx only)\n"
+    "  --input-format F  read TABLE as this kind of file. Text, HTML and XML files (also by\n"
+    "                 their extension) are read as the viewer opens them; a value the\n"
+    "                 reader cannot read stops the export with nothing written (text, HTML\n"
+    "                 and XML outputs and appends read the source through first). They take\n"
+    "                 no --fields, --filter or --order\n"
     "\n"
     "Deleted records are not written. A progress bar is drawn on standard error when it is a\n"
     "terminal; Ctrl-C stops after the current record, closes OUT properly and exits with 1.\n"
@@ -98,7 +105,7 @@ TCreateDbfType DbfTypeOfName(const std::string& name) {
 }
 
 struct TExportArgs {
-  std::string Table, Out, FormatName, DbfTypeName, Title;
+  std::string Table, Out, FormatName, DbfTypeName, Title, InputFormat;
   bool HasTitle = false;
   TDataTableOptions Narrowing;
   bool Append = false;
@@ -112,6 +119,8 @@ TExportArgs ParseExportArgs(TArgs& args) {
       a.FormatName = args.Value(arg);
     else if (arg == "--dbf-type")
       a.DbfTypeName = args.Value(arg);
+    else if (arg == "--input-format")
+      a.InputFormat = args.Value(arg);
     else if (arg == "--fields")
       a.Narrowing.Fields = SplitFieldList(args.Value(arg));
     else if (arg == "--filter")
@@ -164,7 +173,7 @@ TFormat ChooseFormat(const TExportArgs& a) {
 
 // Appends the records to an existing table, as the viewer's DBF export does for a table that
 // exists: through the transfer, fields matched by name.
-int AppendToDbf(const TGlobalOptions& options, TxbTable& source, const std::string& out,
+int AppendToDbf(const TGlobalOptions& options, TDataSet& source, const std::string& out,
                 TTerminalProgress& progress) {
   TDataTableOptions writing;
   writing.ReadWrite = true;
@@ -175,7 +184,7 @@ int AppendToDbf(const TGlobalOptions& options, TxbTable& source, const std::stri
   return rows;
 }
 
-TExportResult Write(TFormat format, TxbTable& table, std::string& fileName,
+TExportResult Write(TFormat format, TDataSet& table, std::string& fileName,
                     const TExportOptions& options, const std::string& title) {
   TExcelOptions excel;
   excel.Title = title;
@@ -204,7 +213,7 @@ TExportResult Write(TFormat format, TxbTable& table, std::string& fileName,
 // A new table of the chosen flavour, as the viewer's DBF export makes it: the structure from
 // the source (fields of types the flavour cannot hold left out), then the records. An
 // existing OUT is replaced only when the copy is complete.
-TExportResult CopyToNewDbf(TxbTable& source, const std::string& out, TCreateDbfType type,
+TExportResult CopyToNewDbf(TDataSet& source, const std::string& out, TCreateDbfType type,
                            TTerminalProgress& progress) {
   TxbTable target;
   SetTablePath(target, out);
@@ -230,7 +239,18 @@ int RunExport(const TGlobalOptions& options, TArgs& args) {
   const TCreateDbfType dbfType =
       a.DbfTypeName.empty() ? TCreateDbfType::VFP3 : DbfTypeOfName(a.DbfTypeName);
 
-  auto table = OpenDataTable(options, a.Table, a.Narrowing);
+  std::unique_ptr<TDataSet> table;
+  if (const TSourceFileKind kind = InputSourceKind("export", a.Table, a.InputFormat);
+      kind != TSourceFileKind::None) {
+    if (!a.Narrowing.Fields.empty() || !a.Narrowing.Filter.empty() || !a.Narrowing.Order.empty())
+      throw EUsage("export: a text, HTML or XML file takes no --fields, --filter or --order");
+    table = OpenSourceInput(a.Table, kind);
+    // A new DBF replaces OUT only when the copy is complete; other files are read through
+    // first, so that a bad value stops the export before anything is written.
+    if (format != TFormat::Dbf || a.Append) CheckEveryRecord(*table);
+  } else {
+    table = OpenDataTable(options, a.Table, a.Narrowing);
+  }
   TInterruptGuard interrupts;
   auto progress = TTerminalProgress::ForStandardError("export", table->RecordCount());
   TExportResult result;

@@ -5,22 +5,28 @@
 
 #include "cli/cli_dataset.h"
 #include "cli/cli_progress.h"
+#include "cli/cli_sources.h"
 #include "cli/commands.h"
 #include "dataset/transfer.h"
 
 namespace orvane::cli {
 
 const char* const kImportHelp =
-    "Usage: orvanedbf-cli import TABLE FROM [--format csv|tab|html|xml|dbf]\n"
+    "Usage: orvanedbf-cli import TABLE FROM [--format csv|tab|html|xml|cds|dbf]\n"
     "\n"
     "Appends the records of FROM to TABLE as the viewer's import does: each field of FROM goes\n"
     "to the field of TABLE with the same name (or its safe name); fields without a counterpart\n"
     "are skipped, values are converted to the field types of TABLE, and TABLE's production\n"
     "index is kept up to date. Without --format the format comes from the extension of FROM\n"
-    "(.csv .tab .htm .html .xml .dbf).\n"
+    "(.csv .tab .htm .html .xml .cds .dbf). Text and HTML files are described in SCHEMA.INI\n"
+    "beside them (a section is written when there is none, as the viewer does); an XML file\n"
+    "is a data packet when its first 128 bytes name a DATAPACKET, else ADO XML. Deleted\n"
+    "records of a DBF are not imported.\n"
     "\n"
-    "Sources available now: dbf (deleted records are not imported). Reading csv, tab, html and\n"
-    "xml files is not available yet in this version; asking for them is an error (exit 1).\n"
+    "A text, HTML or XML file is read whole before anything is appended: a value its reader\n"
+    "cannot read, or a text that does not read as the number, date or logical value of the\n"
+    "TABLE field it goes to (both named by row and column), stops the import with nothing\n"
+    "appended.\n"
     "\n"
     "TABLE is opened exclusively unless --shared is given. A --password is used for whichever\n"
     "of the two tables is encrypted. Records that TABLE refuses are counted and reported, with\n"
@@ -29,7 +35,7 @@ const char* const kImportHelp =
 
 namespace {
 
-const char* const kSourceFormats[] = {"csv", "tab", "html", "htm", "xml", "dbf"};
+const char* const kSourceFormats[] = {"csv", "tab", "html", "htm", "xml", "cds", "dbf"};
 
 std::string SourceFormat(const std::string& formatOption, const std::string& from) {
   const std::string name = LowerAscii(formatOption.empty() ? FileExtension(from) : formatOption);
@@ -37,7 +43,8 @@ std::string SourceFormat(const std::string& formatOption, const std::string& fro
     if (name == known && !(name == "htm" && !formatOption.empty()))
       return name == "htm" ? "html" : name;
   if (!formatOption.empty())
-    throw EUsage("import: --format must be csv, tab, html, xml or dbf, not '" + formatOption + "'");
+    throw EUsage("import: --format must be csv, tab, html, xml, cds or dbf, not '" + formatOption +
+                 "'");
   throw EUsage("import: cannot tell the format from the name " + from + "; give --format");
 }
 
@@ -61,17 +68,20 @@ int RunImport(const TGlobalOptions& options, TArgs& args) {
   if (table.empty()) throw EUsage("import: TABLE is missing");
   if (from.empty()) throw EUsage("import: FROM is missing");
   const std::string format = SourceFormat(formatOption, from);
-  if (format != "dbf")
-    throw EFailure("import: reading " + format +
-                   " files is not available yet; only DBF tables can be imported");
-
-  TDataTableOptions reading;
-  reading.PasswordWhenEncrypted = true;
-  auto source = OpenDataTable(options, from, reading);
+  std::unique_ptr<TDataSet> source;
+  if (format == "dbf") {
+    TDataTableOptions reading;
+    reading.PasswordWhenEncrypted = true;
+    source = OpenDataTable(options, from, reading);
+  } else {
+    source = OpenSourceInput(from, SourceFileKindOfFormat(format, from));
+    CheckEveryRecord(*source);
+  }
   TDataTableOptions writing;
   writing.ReadWrite = true;
   writing.PasswordWhenEncrypted = true;
   auto destination = OpenDataTable(options, table, writing);
+  if (format != "dbf") CheckValuesFit(*source, *destination, from);
 
   TInterruptGuard interrupts;
   auto progress = TTerminalProgress::ForStandardError("import", source->RecordCount());

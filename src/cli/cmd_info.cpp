@@ -3,18 +3,23 @@
 #include <sstream>
 
 #include "cli/cli_output.h"
+#include "cli/cli_sources.h"
 #include "cli/commands.h"
 
 namespace orvane::cli {
 
 const char* const kInfoHelp =
-    "Usage: orvanedbf-cli info TABLE [--json]\n"
+    "Usage: orvanedbf-cli info TABLE [--json] [--format csv|tab|html|xml|cds|dbf]\n"
     "\n"
     "Describes a table: flavour, version byte, code page and language-driver byte, record\n"
     "count, header and record length, memo file and production index (and whether they are\n"
     "missing), and the fields (name, type, length, decimals, flags).\n"
     "\n"
-    "  --json   print the same as one JSON object\n";
+    "For a text, HTML or XML file (by its extension, or --format): its kind, record count\n"
+    "and the fields its reader makes of it (name, type, size).\n"
+    "\n"
+    "  --json     print the same as one JSON object\n"
+    "  --format F read TABLE as this kind of file\n";
 
 namespace {
 
@@ -105,11 +110,14 @@ void PrintJson(TxbFoxFile& t) {
 
 int RunInfo(const TGlobalOptions& options, TArgs& args) {
   std::string table;
+  std::string format;
   bool json = false;
   while (!args.Done()) {
     std::string a = args.Next();
     if (a == "--json")
       json = true;
+    else if (a == "--format")
+      format = args.Value(a);
     else if (!a.empty() && a[0] == '-')
       throw EUsage("info: unknown option " + a);
     else if (table.empty())
@@ -118,6 +126,9 @@ int RunInfo(const TGlobalOptions& options, TArgs& args) {
       throw EUsage("info: only one TABLE may be given");
   }
   if (table.empty()) throw EUsage("info: TABLE is missing");
+  if (const TSourceFileKind kind = InputSourceKind("info", table, format);
+      kind != TSourceFileKind::None)
+    return PrintSourceInfo(table, kind, json);
   auto t = OpenTable(options, table, false);
   if (json)
     PrintJson(*t);

@@ -143,8 +143,10 @@ int TTransfer::Run(const TBookmarkList* selection) {
     try {
       FDestination.Last();
       walk.Run([&] { return TransferRecord() && !(stopAtExpected && FVisited >= expected); });
-    } catch (const std::exception&) {
-      // Any other failure ends the walk; what was posted stays, failures are reported below.
+    } catch (const std::exception& e) {
+      // Any other failure (a source record that cannot be read) ends the walk; what was posted
+      // stays, and the failure is reported so that the caller does not take it for success.
+      ShowError(kTitleTransferError, e.what());
     }
   }
   if (FFailed > 0) {

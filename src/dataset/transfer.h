@@ -24,7 +24,7 @@
 //                                 title "Transfer Error"; the transfer stops
 //   some records failed           "<n> records not transferred (i.e. <p> %).\r\n<messages>",
 //                                 title "Transfer Error", after the walk
-//   anything else during the walk ends the walk.
+//   anything else during the walk  ends the walk and is shown, title "Transfer Error"
 // Without a selection the walk also stops once it has visited the expected number of
 // records, so records that the transfer appends to the source itself are not visited again.
 // Both datasets return to their records (the source to its first and the destination to its

@@ -70,4 +70,23 @@ void WriteSchemaIni(const std::string& fileName, std::string_view formatName,
   if (!ini.UpdateFile(&error)) DatabaseError("Cannot write \"" + ini.FileName() + "\". " + error);
 }
 
+void EnsureSchemaIniSection(const std::string& fileName, bool html, bool tab, bool noHeader,
+                            const TExportSettings& settings) {
+  const std::string_view folder = FolderPart(fileName);
+  if (folder.empty()) DatabaseError("Parameter FileName must contains File Path.");
+  const TIniFile ini(std::string(folder) + kSchemaIniName);
+  if (ini.SectionExists(EncodeFromUtf8(FileNamePart(fileName), AnsiCodePage()))) return;
+  std::string format = "CSVDelimited";
+  if (html) {
+    format = "HTML";
+  } else if (tab) {
+    format = "TabDelimited";
+  } else if (settings.Delimiter != U',') {
+    format = "Delimited(";
+    AppendUtf8(format, settings.Delimiter);
+    format += ")";
+  }
+  WriteSchemaIni(fileName, format, "ANSI", nullptr, !noHeader, settings);
+}
+
 }  // namespace orvane

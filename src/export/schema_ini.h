@@ -38,4 +38,12 @@ void WriteSchemaIni(const std::string& fileName, std::string_view formatName,
                     std::string_view characterSet, TDataSet* dataSet, bool columnNamesInFirstRow,
                     const TExportSettings& settings);
 
+// Before a text or HTML file opens as a source: when the SCHEMA.INI beside it has no section
+// for it (headings compared without case), writes one without column entries: format "HTML"
+// for HTML files, "TabDelimited" for tab-separated ones, "CSVDelimited" when the delimiter
+// is ',', else "Delimited(<delimiter>)"; character set "ANSI"; column names in the first row
+// unless noHeader. An existing section is never touched. Raises what WriteSchemaIni raises.
+void EnsureSchemaIniSection(const std::string& fileName, bool html, bool tab, bool noHeader,
+                            const TExportSettings& settings);
+
 }  // namespace orvane

@@ -67,6 +67,12 @@ bool TfmOrvane::OpenFileByPath(const std::string& path) {
     request.Ext2 = SecondDbfExtension(FSettings->Read("DbfExt2"));
     request.DeferIndexSelection = FSettings->ReadBool("DbfNonCompoundIdx");
     if (FHistory) request.HistoryTable = FHistory->TablePath();
+    const std::string delimiter = FSettings->Read("Delimiter");
+    const std::string decimal = FSettings->Read("DecimalSep");
+    const size_t d = delimiter.find_first_not_of(' '), p = decimal.find_first_not_of(' ');
+    if (d != std::string::npos) request.TextSettings.Delimiter = static_cast<uint8_t>(delimiter[d]);
+    if (p != std::string::npos) request.TextSettings.DecimalSep = static_cast<uint8_t>(decimal[p]);
+    request.NoHeader = FSettings->ReadBool("NoHeader");
     GridColSize();  // a value out of range is written back as the default
     FOpener->OpenFile(request);
   } catch (const std::exception& e) {

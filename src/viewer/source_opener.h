@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "export/export_settings.h"
 #include "settings/keyed_texts.h"
 #include "viewer/folder_listing.h"
 #include "viewer/source_state.h"
@@ -39,6 +40,11 @@ struct TOpenRequest {
   TSecondExt Ext2;                   // the second DBF extension (DbfExt2)
   bool DeferIndexSelection = false;  // DbfNonCompoundIdx is "1"
   std::string HistoryTable;          // the folder-history table, opened read-only when chosen
+  // Text and HTML sources: the delimiter and decimal separator of a SCHEMA.INI section written
+  // for a file that has none ("Delimiter", "DecimalSep"), and whether it says that the first
+  // row holds no column names ("NoHeader").
+  TExportSettings TextSettings = TExportSettings::Defaults();
+  bool NoHeader = false;
 };
 
 class TSourceOpener {

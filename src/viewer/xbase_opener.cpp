@@ -4,6 +4,7 @@
 
 #include "engine/core/code_page.h"
 #include "export/export_values.h"
+#include "export/schema_ini.h"
 #include "viewer/error_rules.h"
 #include "viewer/grid_columns.h"
 #include "viewer/sql_text.h"
@@ -14,12 +15,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sources of other kinds that come with their own readers.
-bool OtherSourceKind(const std::string& path) {
-  const std::string ext = UpperAscii(FileExtension(path));
-  for (const char* known : {".CSV", ".TAB", ".HTM", ".HTML", ".XML", ".CDS"})
-    if (ext == known) return true;
-  return false;
+TSourceKind WindowKind(TSourceFileKind kind) {
+  switch (kind) {
+    case TSourceFileKind::Csv:
+    case TSourceFileKind::Tab:
+      return TSourceKind::Text;
+    case TSourceFileKind::Html:
+      return TSourceKind::Html;
+    case TSourceFileKind::DataPacket:
+    case TSourceFileKind::AdoXml:
+      return TSourceKind::Xml;
+    case TSourceFileKind::Cds:
+      return TSourceKind::Cds;
+    case TSourceFileKind::None:
+      break;
+  }
+  return TSourceKind::Other;
+}
+
+std::string SourceDriverText(TSourceFileKind kind) {
+  switch (kind) {
+    case TSourceFileKind::DataPacket:
+      return "{dbX: Borland Data Packet XML}";
+    case TSourceFileKind::Cds:
+      return "{dbX: Borland Client Data Set}";
+    case TSourceFileKind::AdoXml:
+      return "{ADO: OrvaneDBF.Text for XML}";
+    default:
+      return "{ADO: OrvaneDBF.Text for Text}";
+  }
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -64,9 +88,57 @@ void TXBaseOpener::OpenFile(const TOpenRequest& request) {
     OpenXBase(request);
     return;
   }
-  if (OtherSourceKind(request.Path))
-    throw EViewerError(FormatText(FTexts.Message("ovMsgNotAvailable"), {request.Path}));
+  if (SourceFileKindOfPath(request.Path) != TSourceFileKind::None) OpenOtherSource(request);
   // Any other file opens nothing: the window stays empty.
+}
+
+void TXBaseOpener::OpenOtherSource(const TOpenRequest& request) {
+  CloseDataSets();
+  const TSourceFileKind kind = SourceFileKindOfPath(request.Path);
+  if (IsTextKind(kind) || kind == TSourceFileKind::Html)
+    EnsureSchemaIniSection(request.Path, kind == TSourceFileKind::Html,
+                           kind == TSourceFileKind::Tab, request.NoHeader, request.TextSettings);
+  FSource = CreateSourceDataSet(kind, request.Path);
+  FSource->SetName(kind == TSourceFileKind::DataPacket || kind == TSourceFileKind::Cds ? "cdsData"
+                                                                                       : "adoData");
+  auto moved = [this](TDataSet&) { DataSetMoved(); };
+  FSource->AfterScroll = moved;
+  try {
+    FSource->Open();
+  } catch (const std::exception& e) {
+    FSource.reset();
+    if (kind == TSourceFileKind::AdoXml)
+      throw EViewerError(FTexts.Message("ovErrFormat") + "\r" + e.what());
+    throw;
+  }
+  ApplyNumberFormats(*FSource, true);
+  FState = TSourceState();
+  FState.Kind = WindowKind(kind);
+  FState.DataSetOpen = true;
+  FState.TextReaders = true;
+  FState.AdoAvailable = true;
+  FState.AdoTableOpen = kind != TSourceFileKind::DataPacket && kind != TSourceFileKind::Cds;
+  FState.DisplayName = fs::path(request.Path).filename().string();
+  if (IsTextKind(kind) || kind == TSourceFileKind::Html)
+    FState.DisplayName += " : " + SourceTableReference(kind, request.Path);
+  FState.BaseName = MakeSafeName(FState.DisplayName);
+  FState.DriverText = SourceDriverText(kind);
+  FModel->Attach(FSource.get());
+  RefreshSourceState();
+  if (Events()) Events()->SourceOpened();
+}
+
+TDataSet* TXBaseOpener::OpenDataSet() const {
+  if (FTable->Active()) return FTable.get();
+  if (FSource && FSource->Active()) return FSource.get();
+  return nullptr;
+}
+
+void TXBaseOpener::RefreshSourceState() {
+  FState.Editing = false;
+  FState.Empty = FSource->IsEmpty();
+  FState.CanModify = false;
+  FState.RecordInfo = RecordInfoText(FSource->RecNo(), FSource->RecordCount(), false);
 }
 
 void TXBaseOpener::OpenXBase(const TOpenRequest& request) {
@@ -123,6 +195,7 @@ void TXBaseOpener::AfterOpen(const std::string& path, bool history, bool fallbac
 }
 
 void TXBaseOpener::RefreshState() {
+  if (FSource && FSource->Active()) RefreshSourceState();
   if (!FTable->Active()) return;
   const TDataSetState state = FTable->State();
   FState.Editing = state == TDataSetState::dsEdit || state == TDataSetState::dsInsert;
@@ -146,7 +219,7 @@ void TXBaseOpener::RefreshState() {
 }
 
 void TXBaseOpener::DataSetMoved() {
-  if (FModel->Busy() || !FTable->Active()) return;
+  if (FModel->Busy() || OpenDataSet() == nullptr) return;
   RefreshState();
   if (Events()) Events()->SourceScrolled();
 }
@@ -154,6 +227,7 @@ void TXBaseOpener::DataSetMoved() {
 void TXBaseOpener::SelectColumn(int column) {
   TField* field = FModel->ColumnField(column);
   if (field == nullptr || !FTable->Active()) {
+    // Sources other than xBase tables show no field description.
     FState.FieldInfo.clear();
     return;
   }
@@ -164,10 +238,11 @@ void TXBaseOpener::SelectColumn(int column) {
 }
 
 void TXBaseOpener::CloseDataSets() {
-  const bool wasOpen = FTable->Active() || FQuery != nullptr;
+  const bool wasOpen = OpenDataSet() != nullptr || FQuery != nullptr;
   FModel->Attach(nullptr);
   FTable->Close();
   FQuery.reset();
+  FSource.reset();
   const bool connected = FSql != nullptr;
   FState = TSourceState();
   FState.Connected = FState.AdoConnected = connected;
@@ -264,8 +339,8 @@ void TXBaseOpener::CancelEdit() {
 std::vector<std::string> TXBaseOpener::FieldNames() const {
   std::vector<std::string> names;
   const TDataSet* shown =
-      FQuery != nullptr ? static_cast<const TDataSet*>(FQuery.get()) : FTable.get();
-  if (!shown->Active()) return names;
+      FQuery != nullptr ? static_cast<const TDataSet*>(FQuery.get()) : OpenDataSet();
+  if (shown == nullptr || !shown->Active()) return names;
   for (int i = 0; i < shown->FieldCount(); ++i) names.push_back(shown->Fields(i).FieldName());
   return names;
 }

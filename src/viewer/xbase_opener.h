@@ -1,8 +1,20 @@
 #pragma once
 // TXBaseOpener: the window's opener of sources. xBase tables (".DBF", the second extension, any
 // table file in all-files mode) open in the engine dataset `xbData` (a TxbTable) and show in the
-// grid through TDataSetGridModel; text, HTML and XML sources are not available yet (raises
-// "<path>: not available yet."); any other file opens nothing.
+// grid through TDataSetGridModel; text (".CSV", ".TAB"), HTML (".HTM", ".HTML") and XML
+// (".XML", ".CDS") files open read-only through their readers (sources/source_kind.h) and show
+// in the same grid; any other file opens nothing.
+//
+// Text and HTML files: before the reader opens, the SCHEMA.INI beside the file gets a section
+// for it when it has none (EnsureSchemaIniSection, with the request's text settings); an
+// existing section is never changed. The display name is the file name, " : " and the table
+// reference (data.csv -> "data.csv : data#csv"). XML files that are no data packet are read
+// as ADO XML; their errors read "Unknown data format." and a line break before the reader's
+// message. Driver texts, with our readers standing in for the platform's providers:
+//   text and HTML      "{ADO: OrvaneDBF.Text for Text}"
+//   ADO XML            "{ADO: OrvaneDBF.Text for XML}"
+//   XML data packet    "{dbX: Borland Data Packet XML}"
+//   .CDS file          "{dbX: Borland Client Data Set}"
 //
 // Opening a table, with the code of the attempt:
 //   0  opened in the engine with its indexes;
@@ -35,6 +47,7 @@
 
 #include "dataset/xb_table.h"
 #include "settings/keyed_texts.h"
+#include "sources/source_kind.h"
 #include "sql/sql_folder.h"
 #include "sql/sql_query.h"
 #include "viewer/grid_model.h"
@@ -68,6 +81,10 @@ class TXBaseOpener : public TSourceOpener {
 
  private:
   void OpenXBase(const TOpenRequest& request);
+  void OpenOtherSource(const TOpenRequest& request);
+  void RefreshSourceState();
+  // The open data set (the table or a source); nullptr when nothing is open.
+  TDataSet* OpenDataSet() const;
   void AfterOpen(const std::string& path, bool history, bool fallbackFailed);
   void RefreshState();
   void DataSetMoved();
@@ -75,6 +92,7 @@ class TXBaseOpener : public TSourceOpener {
 
   const TKeyedTexts& FTexts;
   std::unique_ptr<TxbTable> FTable;
+  std::unique_ptr<TSourceDataSet> FSource;
   std::unique_ptr<TSqlQuery> FQuery;
   std::unique_ptr<TSqlFolder> FSql;
   std::unique_ptr<TDataSetGridModel> FModel;

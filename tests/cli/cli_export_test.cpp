@@ -317,6 +317,7 @@ TEST_F(CliExportTest, FailuresAreOneLineWithTheirExitStatus) {
   // A table cut off inside its header.
   test::WriteFileText(FDir.File("DAMAGED.DBF"), std::string("\x03\x01\x02", 3));
   test::WriteFileText(FDir.File("in.csv"), "\"NAME\"\r\n\"x\"\r\n");
+  test::WriteFileText(FDir.File("bad.csv"), "NAME,QTY\r\nx,1\r\ny,many\r\n");
 
   struct Row {
     std::string args;
@@ -340,10 +341,11 @@ TEST_F(CliExportTest, FailuresAreOneLineWithTheirExitStatus) {
       {"export STOCK.DBF o.csv x", 2, "orvanedbf-cli: export: only TABLE and OUT"},
       {"import STOCK.DBF", 2, "orvanedbf-cli: import: FROM is missing"},
       {"import STOCK.DBF in.pdf", 2, "orvanedbf-cli: import: cannot tell the format"},
-      {"import STOCK.DBF in.csv", 1,
-       "orvanedbf-cli: import: reading csv files is not available yet"},
+      {"import STOCK.DBF bad.csv", 1,
+       "orvanedbf-cli: bad.csv: row 2, column QTY: 'many' is not a valid integer value"},
       {"import STOCK.DBF in.csv --format xml", 1,
-       "orvanedbf-cli: import: reading xml files is not available yet"},
+       "orvanedbf-cli: " + FDir.File("in.csv") + ": line 1: Document is empty"},
+      {"import STOCK.DBF in.csv --format pdf", 2, "orvanedbf-cli: import: --format must be"},
       {"export NOPE.DBF o.csv", 1, "orvanedbf-cli: Cannot find file "},
       {"import STOCK.DBF NOPE.DBF", 1, "orvanedbf-cli: Cannot find file "},
       {"export STOCK.DBF o.csv --filter 'QTY >'", 1, "orvanedbf-cli: "},

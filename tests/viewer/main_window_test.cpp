@@ -36,6 +36,9 @@
 namespace orvane {
 namespace {
 
+const std::string kNotesError =
+    "/notes.csv: line 1: the quoted value that starts here is not closed";
+
 namespace fs = std::filesystem;
 
 QString Q(const std::string& text) {
@@ -54,7 +57,8 @@ class TfmOrvaneTest : public QObject {
   void BuildsTheWholeCommandTable();
   void AppliesCommandStateWithNothingOpen();
   void TogglesHideTreeAndSqlPanel();
-  void OpeningReportsNotAvailableThroughTheErrorPath();
+  void OpeningReportsReaderErrorsThroughTheErrorPath();
+  void OpensTextHtmlAndXmlSourcesReadOnly();
   void OpensTablesThroughTheOpenerAndShowsThem();
   void OpensATableMovesEditsPostsAndCloses();
   void TableWithAFailingIndexOpensReadOnly();
@@ -97,7 +101,8 @@ void TfmOrvaneTest::init() {
   layout.Fields = {{"NAME", 'C', 15}, {"BORN", 'D', 8}};
   layout.Records = {" Ann Lee        19800131", " Bob Stone      19991224"};
   test::WriteDbf(FFolder + "/people.dbf", layout);
-  test::WriteFileText(FFolder + "/notes.csv", "a;b\n");
+  // A text table whose quote never closes: opening it is an error of its reader.
+  test::WriteFileText(FFolder + "/notes.csv", "\"a;b\n");
   FSavedDir = fs::current_path();
   fs::current_path(FFolder);
   FShown.clear();
@@ -267,7 +272,7 @@ void TfmOrvaneTest::TogglesHideTreeAndSqlPanel() {
   QCOMPARE(ini.ReadKey("HideTree"), std::string("0"));
 }
 
-void TfmOrvaneTest::OpeningReportsNotAvailableThroughTheErrorPath() {
+void TfmOrvaneTest::OpeningReportsReaderErrorsThroughTheErrorPath() {
   FWindow = Start();
   FWindow->show();
   QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
@@ -278,7 +283,7 @@ void TfmOrvaneTest::OpeningReportsNotAvailableThroughTheErrorPath() {
   QVERIFY(notes);
   tree->SelectNode(notes);
   QTest::keyClick(tree, Qt::Key_Return);
-  const std::string expected = FFolder + "/notes.csv: not available yet.";
+  const std::string expected = FFolder + kNotesError;
   QCOMPARE(FWindow->LastErrorText(), expected);
   QVERIFY(Shown("error", expected));
   QCOMPARE(FWindow->CurrentSourcePath(), FFolder + "/notes.csv");
@@ -456,13 +461,13 @@ void TfmOrvaneTest::CommandLineShowsFoldersAndOpensFiles() {
   QCOMPARE(FWindow->Tree()->ActiveNode(), FWindow->Tree()->SelectedNode());
   FWindow.reset();
 
-  FWindow = Start({FFolder + "/notes.csv"});  // not available yet: recorded, not shown
-  QCOMPARE(FWindow->LastErrorText(), FFolder + "/notes.csv: not available yet.");
+  FWindow = Start({FFolder + "/notes.csv"});  // an opening error: recorded, not shown
+  QCOMPARE(FWindow->LastErrorText(), FFolder + kNotesError);
   QVERIFY(FShown.empty());
   FWindow->show();  // the start-up shows the window, then what is pending
   QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
   FWindow->RefreshUserInterface();
-  QVERIFY(Shown("error", FFolder + "/notes.csv: not available yet."));
+  QVERIFY(Shown("error", FFolder + kNotesError));
   FShown.clear();
   FWindow->RefreshUserInterface();
   QVERIFY(FShown.empty());
@@ -522,9 +527,8 @@ void TfmOrvaneTest::ChangesFolderOrReportsIt() {
         askedForFile || (s.Kind == "file" && s.Caption.rfind("Database Files (*.dbf;", 0) == 0);
   QVERIFY(askedForFile);
   // The opening error comes first, the earlier error text after it.
-  QCOMPARE(
-      FWindow->LastErrorText(),
-      FFolder + "/notes.csv: not available yet.\rDirectory not found:\n" + FDir->Path() + "/gone");
+  QCOMPARE(FWindow->LastErrorText(),
+           FFolder + kNotesError + "\rDirectory not found:\n" + FDir->Path() + "/gone");
 }
 
 void TfmOrvaneTest::AboutBoxNamesTheServiceFiles() {
@@ -538,6 +542,55 @@ void TfmOrvaneTest::AboutBoxNamesTheServiceFiles() {
   QVERIFY(text.find("Execute File:\n" + FDir->Path() + "/bin/orvanedbf") != std::string::npos);
   QVERIFY(text.find("Service Files (#5):\n" + FService + "OrvaneDBF.ini\n" + FService +
                     "OrvaneDBF.dbf\n" + FService + "OrvaneDBF.ext") != std::string::npos);
+}
+
+// The real opener on the other kinds of source: each opens read-only in the grid with its
+// display name and driver text; a text file without a SCHEMA.INI section gets one.
+void TfmOrvaneTest::OpensTextHtmlAndXmlSourcesReadOnly() {
+  test::WriteFileText(FFolder + "/sales.csv", "Region,Q1\r\nNorth,100\r\n\"S, East\",250\r\n");
+  test::WriteFileText(FFolder + "/sales.htm",
+                      "<table><tr><th>Region</th><th>Q1</th></tr><tr><td>North</td><td>1</td></tr>"
+                      "</table>");
+  test::WriteFileText(FFolder + "/packet.xml",
+                      "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"N\" "
+                      "fieldtype=\"i4\"/></FIELDS></METADATA><ROWDATA><ROW N=\"7\"/><ROW N=\"8\"/>"
+                      "<ROW N=\"9\"/></ROWDATA></DATAPACKET>");
+  test::WriteFileText(FFolder + "/other.xml", "<root/>");
+  FWindow = Start();
+  FWindow->Settings().Write("ReadOnly", "0");
+  FWindow->show();
+  QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+  struct TCase {
+    const char* File;
+    int Rows;
+    QString Driver;
+    std::string Title;
+  } cases[] = {
+      {"sales.csv", 2, " {ADO: OrvaneDBF.Text for Text} ", "sales.csv : sales#csv"},
+      {"sales.htm", 1, " {ADO: OrvaneDBF.Text for Text} ", "sales.htm : sales"},
+      {"packet.xml", 3, " {dbX: Borland Data Packet XML} ", "packet.xml"},
+  };
+  for (const TCase& c : cases) {
+    QVERIFY(FWindow->OpenFileByPath(FFolder + "/" + c.File));
+    QVERIFY2(FWindow->LastErrorText().empty(), FWindow->LastErrorText().c_str());
+    auto* model = qobject_cast<TDataSetGridModel*>(FWindow->Grid()->model());
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), c.Rows);
+    QCOMPARE(Panel(spDriver), c.Driver);
+    QCOMPARE(FWindow->windowTitle(), Q(c.Title + " - " + FFolder));
+    QVERIFY(!Act("mnuIndex")->isEnabled());
+  }
+  auto* model = qobject_cast<TDataSetGridModel*>(FWindow->Grid()->model());
+  QCOMPARE(model->data(model->index(0, 0)).toString(), QString("7"));
+  const std::string schema = test::ReadFileText(FFolder + "/SCHEMA.INI");
+  QVERIFY2(schema.find("[sales.csv]\r\nColNameHeader=True\r\nCharacterSet=ANSI\r\n"
+                       "Format=CSVDelimited\r\n") != std::string::npos,
+           schema.c_str());
+  QVERIFY(schema.find("[sales.htm]\r\nColNameHeader=True\r\nCharacterSet=ANSI\r\nFormat=HTML") !=
+          std::string::npos);
+  QVERIFY(!FWindow->OpenFileByPath(FFolder + "/other.xml"));
+  QCOMPARE(FWindow->LastErrorText(),
+           "Unknown data format.\r" + FFolder + "/other.xml: no ADO recordset schema in this file");
 }
 
 void TfmOrvaneTest::ExitCancelsAnEditFirst() {
