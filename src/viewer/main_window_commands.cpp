@@ -118,11 +118,6 @@ void TfmOrvane::mnuOpenClick() {
   OpenFileByPath(*file);
 }
 
-void TfmOrvane::mnuHistoryClick() {
-  // The folder-history table comes with the dataset layer.
-  NotAvailable("mnuHistory");
-}
-
 void TfmOrvane::mnuCloseClick() {
   const TSourceState& s = FOpener->State();
   if (!s.DataSetOpen && !s.Connected) return;
@@ -141,10 +136,7 @@ void TfmOrvane::mnuExitClick() {
     FSettings->WriteBool("ShowSQLPanel", true);
     RefreshUserInterface(true);
     FSqlMemo->setFocus();
-    if (FDialogs->AskYesNo(DisplayText(FTexts.Message("ovDlgSqlSave")), false)) {
-      FSqlMemo->document()->setModified(false);
-      NotAvailable("sbSqlSave");
-    }
+    if (FDialogs->AskYesNo(DisplayText(FTexts.Message("ovDlgSqlSave")), false)) SaveSqlText();
   }
   close();
 }
@@ -200,22 +192,6 @@ void TfmOrvane::mnuReadOnlyClick() {
 void TfmOrvane::mnuExclusiveClick() {
   ToggleSetting("Exclusive");
   CloseEverything();
-}
-
-// --- Tools menu
-
-void TfmOrvane::mnuLanguageClick(QAction* item) {
-  std::string current = FSettings->Read("Language");
-  if (QAction* checked = Action("mnuLanguage" + current)) checked->setChecked(true);
-  std::string language = item->objectName().toStdString().substr(std::string("mnuLanguage").size());
-  if (language == current) return;
-  std::string programFolder = fs::path(FStartup.ProgramPath).parent_path().string();
-  std::string file = WithFinalSlash(programFolder) + "xBase" +
-                     CaptionOf(item->objectName().toStdString()) + ".lng";
-  std::error_code ec;
-  if (!fs::exists(file, ec)) throw EViewerError(FTexts.Message("ovErrLanguageFile") + "\n" + file);
-  // Language files are read by the localisation unit, which is not part of the viewer yet.
-  NotAvailable("mnuLanguage");
 }
 
 // --- Help menu

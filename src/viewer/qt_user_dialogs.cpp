@@ -51,6 +51,13 @@ class TQtUserDialogs : public TUserDialogs {
     if (name.isEmpty()) return {};
     return name.toStdString();
   }
+  std::optional<std::string> ChooseSaveFile(const std::string& folder,
+                                            const std::string& filter) override {
+    QString name =
+        QFileDialog::getSaveFileName(FParent, QString(), Q(folder), QtFileFilter(filter));
+    if (name.isEmpty()) return {};
+    return name.toStdString();
+  }
 
  private:
   QWidget* FParent;

@@ -18,6 +18,7 @@
 namespace orvane {
 
 class TDataSetGridModel;
+class TxbTable;
 
 // Called by the opener; the window binds the tree, refreshes its state and status bar.
 class TSourceEvents {
@@ -62,6 +63,8 @@ class TSourceOpener {
   virtual TDataSetGridModel* GridModel() { return nullptr; }
   // The grid's current column changed: "FieldInfo" follows it.
   virtual void SelectColumn(int /*column*/) {}
+  // The engine table that is open (the code-page dialog works on it); nullptr when none is.
+  virtual TxbTable* EngineTable() { return nullptr; }
   // Identity of the open data set, stored in the tree node that shows it.
   const void* Holder() const { return this; }
 

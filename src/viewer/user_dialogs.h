@@ -26,6 +26,9 @@ class TUserDialogs {
   // A file to open; `filter` is "Description|*.A;*.B".
   virtual std::optional<std::string> ChooseFile(const std::string& folder,
                                                 const std::string& filter) = 0;
+  // A file to save to, in the same form.
+  virtual std::optional<std::string> ChooseSaveFile(const std::string& folder,
+                                                    const std::string& filter) = 0;
 };
 
 }  // namespace orvane

@@ -46,6 +46,7 @@ class TXBaseOpener : public TSourceOpener {
   std::vector<std::string> FieldNames() const override;
   TDataSetGridModel* GridModel() override { return FModel.get(); }
   void SelectColumn(int column) override;
+  TxbTable* EngineTable() override;
 
   // "{xBase without SQL} ", with the Russian word for "without" on systems whose ANSI code
   // page is 1251.

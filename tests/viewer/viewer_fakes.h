@@ -17,7 +17,7 @@ namespace orvane::test {
 class TRecordingDialogs : public TUserDialogs {
  public:
   struct TShown {
-    std::string Kind;  // "error", "info", "ask", "folder", "file"
+    std::string Kind;  // "error", "info", "ask", "folder", "file", "save"
     std::string Caption;
     std::string Text;
   };
@@ -40,11 +40,17 @@ class TRecordingDialogs : public TUserDialogs {
     Shown->push_back({"file", filter, folder});
     return Chosen;
   }
+  std::optional<std::string> ChooseSaveFile(const std::string& folder,
+                                            const std::string& filter) override {
+    Shown->push_back({"save", filter, folder});
+    return SaveAs;
+  }
 
   // Shared with the test, which keeps it after the window took the dialogs.
   std::vector<TShown>* Shown = nullptr;
   bool Answer = false;
   std::optional<std::string> Chosen;
+  std::optional<std::string> SaveAs;
 };
 
 // Opens DBF tables "into the grid": the state says an engine table is open, writable when the

@@ -1,4 +1,4 @@
-#include "viewer/viewer_settings.h"
+#include "settings/viewer_settings.h"
 
 namespace orvane {
 

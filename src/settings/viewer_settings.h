@@ -1,7 +1,7 @@
 #pragma once
 // TViewerSettings: the main window's view of the settings file. It owns the TovIniFile of the
 // service folder; when the service layer is off it keeps the defaults and any changes in memory
-// for this run only. Every write is saved at once. Plain C++.
+// for this run only. Every write is saved at once.
 
 #include <map>
 #include <memory>
