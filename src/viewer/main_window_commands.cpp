@@ -136,7 +136,7 @@ void TfmOrvane::mnuExitClick() {
     FSettings->WriteBool("ShowSQLPanel", true);
     RefreshUserInterface(true);
     FSqlMemo->setFocus();
-    if (FDialogs->AskYesNo(DisplayText(FTexts.Message("ovDlgSqlSave")), false)) SaveSqlText();
+    if (FDialogs->AskYesNo(DisplayText(FTexts.Message("ovDlgSqlSave")), false)) sbSqlSaveClick();
   }
   close();
 }

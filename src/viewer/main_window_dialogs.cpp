@@ -1,10 +1,8 @@
-// The main window's dialogs of options and tools: Options, folder history, code page, the
-// driver report, and the save of the SQL text that Exit offers.
+// The main window's dialogs of options and tools: Options, folder history, code page and the
+// driver report.
 
-#include <QPlainTextEdit>
 #include <QTableView>
 #include <filesystem>
-#include <fstream>
 
 #include "dataset/xb_table.h"
 #include "dialogs/code_page_dialog.h"
@@ -19,13 +17,6 @@ namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kSqlFilter = "SQL (*.sql)|*.SQL";
-
-std::string CurrentFolder() {
-  std::error_code ec;
-  return fs::current_path(ec).string();
-}
 
 }  // namespace
 
@@ -107,19 +98,6 @@ void TfmOrvane::ApplyConfiguredFont(QWidget& dialog) const {
   const int size = QString::fromStdString(FSettings->Read("FontSize")).toInt(&ok);
   if (ok && size > 0) font.setPointSize(size);
   dialog.setFont(font);
-}
-
-// Writes the SQL memo as UTF-8. A file that cannot be written raises, so that Exit stops and
-// the text is not lost.
-void TfmOrvane::SaveSqlText() {
-  std::optional<std::string> name = FDialogs->ChooseSaveFile(CurrentFolder(), kSqlFilter);
-  if (!name) return;
-  const std::string text = FSqlMemo->toPlainText().toStdString();
-  std::ofstream out(*name, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw EViewerError(FormatText(FTexts.Message("ovErrFileCreate"), {*name}));
-  FSqlMemo->document()->setModified(false);
 }
 
 }  // namespace orvane

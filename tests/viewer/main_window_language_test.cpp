@@ -337,10 +337,10 @@ void TfmOrvaneLanguageTest::ExitSavesTheSqlTextWhenAsked() {
   memo->document()->setModified(true);
   const std::string target = FDir->File("query.sql");
   FDialogs->Answer = true;
-  FDialogs->SaveAs = target;
+  FDialogs->Chosen = target;
   Act("mnuExit")->trigger();
   QVERIFY(Shown("ask", "Save SQL text?"));
-  QCOMPARE(test::ReadFileText(target), std::string("SELECT * FROM people"));
+  QCOMPARE(test::ReadFileText(target), std::string("SELECT * FROM people\n"));
   QVERIFY(!FWindow->isVisible());
   QVERIFY(FWindow->LastErrorText().empty());
 
@@ -351,10 +351,10 @@ void TfmOrvaneLanguageTest::ExitSavesTheSqlTextWhenAsked() {
   memo->setPlainText("SELECT 1");
   memo->document()->setModified(true);
   FDialogs->Answer = true;
-  FDialogs->SaveAs = FDir->Path() + "/no/such/folder/q.sql";
+  FDialogs->Chosen = FDir->Path() + "/no/such/folder/q.sql";
   Act("mnuExit")->trigger();
   QVERIFY(FWindow->isVisible());
-  QVERIFY(FWindow->LastErrorText().find("Cannot create the file") != std::string::npos);
+  QVERIFY(FWindow->LastErrorText().find("Cannot write") != std::string::npos);
   QCOMPARE(memo->toPlainText(), QString("SELECT 1"));
 }
 

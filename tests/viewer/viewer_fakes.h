@@ -40,17 +40,18 @@ class TRecordingDialogs : public TUserDialogs {
     Shown->push_back({"file", filter, folder});
     return Chosen;
   }
-  std::optional<std::string> ChooseSaveFile(const std::string& folder,
-                                            const std::string& filter) override {
-    Shown->push_back({"save", filter, folder});
-    return SaveAs;
+
+  std::optional<std::string> ChooseFileToSave(const std::string& folder, const std::string& filter,
+                                              const std::string&,
+                                              const std::string& title) override {
+    Shown->push_back({"save", title + "|" + filter, folder});
+    return Chosen;
   }
 
   // Shared with the test, which keeps it after the window took the dialogs.
   std::vector<TShown>* Shown = nullptr;
   bool Answer = false;
   std::optional<std::string> Chosen;
-  std::optional<std::string> SaveAs;
 };
 
 // Opens DBF tables "into the grid": the state says an engine table is open, writable when the
