@@ -273,6 +273,9 @@ class TxbTable : public TDataSet {
   void SetCodePage(int codePage);
   int CodePageInUse() const;
   bool OemText() const;  // true when closed
+  // The code page the table's character fields read best in (the engine's guess from their
+  // bytes); 0 when closed or when nothing suggests one.
+  int DetectCodePage();
   int IndexKind() const;
   void SetIndexKind(const std::string& indexFileName);
   bool HasProductionIndex() const;

@@ -178,6 +178,10 @@ void TxbTable::SetLanguageDriver(uint8_t driver) {
   }
 }
 
+int TxbTable::DetectCodePage() {
+  return FCursor ? FCursor->DetectCodePage() : 0;
+}
+
 int TxbTable::CodePage() const {
   return FCursor ? FCursor->CodePage() : 0;
 }

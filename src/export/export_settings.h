@@ -2,7 +2,7 @@
 // What the writers take from the program's settings, and the writers' localisable texts.
 //
 // TExportSettings is a plain value: the program fills it from its settings file
-// (viewer_settings.h: ExportSettingsFrom) or keeps the defaults. The writers only read it.
+// (viewer/export_settings_from.h: ExportSettingsFrom) or keeps the defaults. The writers only read it.
 //
 //   setting          meaning                                              default
 //   Delimiter        first character separates the values of a CSV line   ';' with ANSI code page

@@ -340,6 +340,12 @@ std::vector<std::string> TKeyedTexts::PublicKeys() const {
   return keys;
 }
 
+std::vector<std::string> TKeyedTexts::ParamsKeys() {
+  std::vector<std::string> keys;
+  for (const TText& t : kParamsTexts) keys.emplace_back(t.Key);
+  return keys;
+}
+
 std::string DisplayText(std::string_view text) {
   std::string out(text);
   ReplaceAll(out, "#13", "\n");

@@ -46,6 +46,8 @@ class TKeyedTexts {
 
   // The message keys of TxPublicSection in reading order, each once.
   std::vector<std::string> PublicKeys() const;
+  // The message keys of TfmParams in reading order.
+  static std::vector<std::string> ParamsKeys();
 
  private:
   struct TNoCaseLess {

@@ -213,4 +213,28 @@ TRootNode RootNodeFor(const std::string& folder, const std::vector<std::string>&
   return {f.substr(0, slash + 1), f.substr(slash + 1)};
 }
 
+std::string ExistingFolderAnyCase(const std::string& path) {
+  std::error_code ec;
+  if (path.empty()) return std::string();
+  if (fs::is_directory(path, ec)) return path;
+  fs::path found = fs::path(path).root_path();
+  for (const fs::path& part : fs::path(path).relative_path()) {
+    if (part.empty()) continue;
+    fs::path next = found / part;
+    if (!fs::is_directory(next, ec)) {
+      next.clear();
+      for (const auto& entry : fs::directory_iterator(found, ec)) {
+        if (entry.is_directory(ec) &&
+            SameTextNoCase(entry.path().filename().string(), part.string())) {
+          next = entry.path();
+          break;
+        }
+      }
+      if (next.empty()) return std::string();
+    }
+    found = next;
+  }
+  return found.string();
+}
+
 }  // namespace orvane

@@ -86,5 +86,9 @@ TRootNode RootNodeFor(const std::string& folder, const std::vector<std::string>&
 // Removes a final '/' from paths longer than "/".
 std::string WithoutFinalSlash(std::string path);
 std::string WithFinalSlash(std::string path);
+// The existing folder that `path` names when letter case is ignored (the folder history keeps
+// folders in lower case); each component that does not exist as written is matched without
+// regard to ASCII case. "" when there is none.
+std::string ExistingFolderAnyCase(const std::string& path);
 
 }  // namespace orvane

@@ -69,19 +69,6 @@ class TToolTipFilter : public QObject {
   std::function<bool()> FHidden;
 };
 
-// Every letter after a non-letter in upper case, every other letter in lower case.
-std::string ProperCase(const std::string& text) {
-  std::string out = text;
-  bool afterLetter = false;
-  for (char& c : out) {
-    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (letter && !afterLetter && c >= 'a') c = static_cast<char>(c - 32);
-    if (letter && afterLetter && c <= 'Z') c = static_cast<char>(c + 32);
-    afterLetter = letter;
-  }
-  return out;
-}
-
 }  // namespace
 
 TfmOrvane::TfmOrvane(const TViewerStartup& startup, std::unique_ptr<TUserDialogs> dialogs,
@@ -91,6 +78,7 @@ TfmOrvane::TfmOrvane(const TViewerStartup& startup, std::unique_ptr<TUserDialogs
   RegisterMainWindowTexts(FTexts);
   if (!FDialogs) FDialogs = MakeQtUserDialogs(this, FTexts);
   if (!FOpener) FOpener = std::make_unique<TXBaseOpener>(FTexts);
+  TUtf8IniFile::SetErrorHook([this](const std::string& message) { FDialogs->ShowError(message); });
   FOpener->SetEvents(this);
 
   const std::string& service = FStartup.Service.Folder;
@@ -117,6 +105,7 @@ TfmOrvane::TfmOrvane(const TViewerStartup& startup, std::unique_ptr<TUserDialogs
   FToolTipFilter = new TToolTipFilter(this, [this] { return FSettings->ReadBool("HideHint"); });
   qApp->installEventFilter(FToolTipFilter);
   ResolveLanguage();
+  ApplyFlatInterface();
 
   if (!FSettings->ReadBool("HideTree")) FTree->BuildTree(isVisible());
   OpenCommandLine();
@@ -125,6 +114,7 @@ TfmOrvane::TfmOrvane(const TViewerStartup& startup, std::unique_ptr<TUserDialogs
 
 TfmOrvane::~TfmOrvane() {
   FClosing = true;
+  TUtf8IniFile::SetErrorHook(nullptr);
   // The members go before the child widgets: nothing may call back into them from here on.
   delete FToolTipFilter;
   disconnect(FTree, nullptr, this, nullptr);
@@ -295,16 +285,6 @@ void TfmOrvane::OpenHistory() {
   if (!FHistory->StartupMessage().empty())
     FDialogs->ShowInfo(FTexts.Message("ovStartupCaption"), DisplayText(FHistory->StartupMessage()));
   if (!FHistory->Active()) FHistory.reset();
-}
-
-void TfmOrvane::ResolveLanguage() {
-  std::string language = ProperCase(FSettings->Read("Language"));
-  std::string folder = LanguageFolder(fs::path(FStartup.ProgramPath).parent_path().string());
-  std::error_code ec;
-  if (language.empty() || !fs::exists(folder + "xBase" + language + ".lng", ec))
-    language = "English";
-  if (FSettings->Read("Language") != language) FSettings->Write("Language", language);
-  if (QAction* item = Action("mnuLanguage" + language)) item->setChecked(true);
 }
 
 // --- start-up: the command line

@@ -23,8 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/drivers_dialog.h"
 #include "settings/keyed_texts.h"
 #include "settings/service_folder.h"
+#include "settings/viewer_settings.h"
 #include "viewer/command_state.h"
 #include "viewer/command_table.h"
 #include "viewer/data_tree.h"
@@ -32,7 +34,6 @@
 #include "viewer/key_table.h"
 #include "viewer/source_opener.h"
 #include "viewer/user_dialogs.h"
-#include "viewer/viewer_settings.h"
 
 class QAction;
 class QActionGroup;
@@ -55,6 +56,7 @@ struct TViewerStartup {
   std::string ProgramPath;             // the running program file
   TServiceFolder Service;              // the service folder chosen at start (may be off)
   std::vector<std::string> Arguments;  // command-line parameters; the first one is used
+  bool BuiltInTexts = false;           // no language file is read (the English file is made)
 };
 
 class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
@@ -118,7 +120,6 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   QWidget* BuildDataPanel();
   QWidget* BuildSqlPanel();
   void ApplyPlacement();
-  void ResolveLanguage();
   void OpenCommandLine();
   void OpenHistory();
   void ConnectGrid();
@@ -138,7 +139,6 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   // main_window_commands.cpp
   [[noreturn]] void NotAvailable(const std::string& commandName) const;
   void mnuOpenClick();
-  void mnuHistoryClick();
   void mnuCloseClick();
   void mnuExitClick();
   void mnuSqlPanelClick();
@@ -148,7 +148,6 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   void mnuMultiSelectClick();
   void mnuReadOnlyClick();
   void mnuExclusiveClick();
-  void mnuLanguageClick(QAction* item);
   void mnuErrorInfoClick();
   void mnuInternetClick();
   void mnuAboutClick();
@@ -156,6 +155,24 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   void mnuPasteClick();
   void mnuSqlClearClick();
   void ToggleSetting(const char* key);
+
+  // main_window_language.cpp
+  std::vector<std::string> LanguageSearchFolders() const;
+  void ResolveLanguage();
+  // Loads the language's file and applies it; false (nothing changed) when the file is missing
+  // or malformed.
+  bool SelectLanguage(const std::string& language);
+  void RebuildFileKindCaptions(const std::string& language);
+  void mnuLanguageClick(QAction* item);
+
+  // main_window_dialogs.cpp
+  void mnuParametersClick();
+  void mnuHistoryClick();
+  void mnuAutoCPClick();
+  void mnuDriversInfoClick();
+  void ApplyFlatInterface();
+  void ApplyConfiguredFont(QWidget& dialog) const;
+  TDriverAvailability DriverAvailability() const;
 
   // main_window_sql_panel.cpp
   void ConnectSqlPanel();
@@ -228,6 +245,7 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   bool FBannerShown = true;
   bool FNoticeShown = false;
   std::string FSiteAddress;
+  int FOptionsPage = 0;  // the page the Options dialog shows first
   std::string FHintText;
   int FWaitDepth = 0;
 

@@ -125,11 +125,6 @@ void TfmOrvane::mnuOpenClick() {
   OpenFileByPath(*file);
 }
 
-void TfmOrvane::mnuHistoryClick() {
-  // The folder-history table comes with the dataset layer.
-  NotAvailable("mnuHistory");
-}
-
 void TfmOrvane::mnuCloseClick() {
   const TSourceState& s = FOpener->State();
   if (!s.DataSetOpen && !s.Connected) return;
@@ -204,21 +199,6 @@ void TfmOrvane::mnuReadOnlyClick() {
 void TfmOrvane::mnuExclusiveClick() {
   ToggleSetting("Exclusive");
   CloseEverything();
-}
-
-// --- Tools menu
-
-void TfmOrvane::mnuLanguageClick(QAction* item) {
-  std::string current = FSettings->Read("Language");
-  if (QAction* checked = Action("mnuLanguage" + current)) checked->setChecked(true);
-  std::string language = item->objectName().toStdString().substr(std::string("mnuLanguage").size());
-  if (language == current) return;
-  std::string file = LanguageFolder(fs::path(FStartup.ProgramPath).parent_path().string()) +
-                     "xBase" + CaptionOf(item->objectName().toStdString()) + ".lng";
-  std::error_code ec;
-  if (!fs::exists(file, ec)) throw EViewerError(FTexts.Message("ovErrLanguageFile") + "\n" + file);
-  // Language files are read by the localisation unit, which is not part of the viewer yet.
-  NotAvailable("mnuLanguage");
 }
 
 // --- Help menu

@@ -99,7 +99,8 @@ void TfmOrvane::RunKeyAction(TKeyAction action) {
     case TKeyAction::Size:
       NotAvailable("mnuSize");
     case TKeyAction::Options:
-      NotAvailable("mnuParameters");
+      mnuParametersClick();
+      return;
     case TKeyAction::ClearSql:
       mnuSqlClearClick();
       return;

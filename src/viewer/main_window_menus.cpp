@@ -41,7 +41,9 @@ QAction* TfmOrvane::Action(const std::string& name) const {
 
 std::string TfmOrvane::CaptionOf(const std::string& name) const {
   std::string caption = name;
-  if (FTexts.Has(kMainWindowSection, "Caption." + name))
+  if (QAction* action = Action(name); action && !action->text().isEmpty())
+    caption = action->text().toStdString();
+  else if (FTexts.Has(kMainWindowSection, "Caption." + name))
     caption = FTexts.Component(kMainWindowSection, "Caption." + name);
   else if (FTexts.Has(kMainWindowSection, "Hint." + name))
     caption = FTexts.Component(kMainWindowSection, "Hint." + name);
@@ -102,6 +104,9 @@ void TfmOrvane::ConnectCommands() {
   static const THandler kHandlers[] = {
       {"mnuOpen", &TfmOrvane::mnuOpenClick},
       {"mnuHistory", &TfmOrvane::mnuHistoryClick},
+      {"mnuAutoCP", &TfmOrvane::mnuAutoCPClick},
+      {"mnuParameters", &TfmOrvane::mnuParametersClick},
+      {"mnuDriversInfo", &TfmOrvane::mnuDriversInfoClick},
       {"mnuClose", &TfmOrvane::mnuCloseClick},
       {"mnuExit", &TfmOrvane::mnuExitClick},
       {"mnuSQLPanel", &TfmOrvane::mnuSqlPanelClick},

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "settings/service_folder.h"
-#include "viewer/viewer_settings.h"
+#include "settings/viewer_settings.h"
 
 namespace orvane {
 

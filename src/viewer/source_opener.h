@@ -19,6 +19,7 @@
 namespace orvane {
 
 class TDataSetGridModel;
+class TxbTable;
 
 // Called by the opener; the window binds the tree, refreshes its state and status bar.
 class TSourceEvents {
@@ -78,6 +79,8 @@ class TSourceOpener {
   virtual long long RunSqlStatement(const std::string& statement);
   // The folder's tables changed (CREATE, DROP): the back end looks at the folder again.
   virtual void RefreshSqlTables() {}
+  // The engine table that is open (the code-page dialog works on it); nullptr when none is.
+  virtual TxbTable* EngineTable() { return nullptr; }
   // Identity of the open data set, stored in the tree node that shows it.
   const void* Holder() const { return this; }
 

@@ -1,5 +1,6 @@
 #include "viewer/status_bar.h"
 
+#include "dialogs/apply_texts.h"
 #include "viewer/grid_columns.h"
 
 namespace orvane {
@@ -10,6 +11,7 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
   for (int i = 0; i < kStatusPanelCount; ++i) {
     auto* label = new QLabel(this);
     label->setObjectName(kStatusPanelNames[i]);
+    label->setProperty(kDataTextProperty, true);
     label->setFrameShape(QFrame::StyledPanel);
     label->setAlignment(i == spHints ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
     label->hide();

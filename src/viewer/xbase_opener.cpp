@@ -345,4 +345,8 @@ std::vector<std::string> TXBaseOpener::FieldNames() const {
   return names;
 }
 
+TxbTable* TXBaseOpener::EngineTable() {
+  return FTable && FTable->Active() ? FTable.get() : nullptr;
+}
+
 }  // namespace orvane

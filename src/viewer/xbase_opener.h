@@ -74,6 +74,7 @@ class TXBaseOpener : public TSourceOpener {
   void RefreshSqlTables() override;
 
   static constexpr const char* kSqlDriverText = "{xBase & SQLite} ";
+  TxbTable* EngineTable() override;
 
   // "{xBase without SQL} ", with the Russian word for "without" on systems whose ANSI code
   // page is 1251.

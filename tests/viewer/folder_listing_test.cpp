@@ -144,3 +144,30 @@ TEST(RootNodeTest, DriveRootsAreNamedByTheirWholePath) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// The folder history keeps folders in lower case; they are found again whatever their case.
+TEST(ExistingFolderAnyCaseTest, MatchesEachComponentWithoutCase) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.Path() + "/Data/Sales 2024");
+  std::filesystem::create_directories(dir.Path() + "/data2");
+  struct {
+    std::string Asked;
+    std::string Found;
+  } rows[] = {
+      {dir.Path() + "/Data/Sales 2024", dir.Path() + "/Data/Sales 2024"},
+      {dir.Path() + "/data/sales 2024", dir.Path() + "/Data/Sales 2024"},
+      {dir.Path() + "/DATA2", dir.Path() + "/data2"},
+      {dir.Path() + "/data/sales 2025", ""},
+      {"", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Asked);
+    EXPECT_EQ(ExistingFolderAnyCase(row.Asked), row.Found);
+  }
+}
+
+}  // namespace
+}  // namespace orvane

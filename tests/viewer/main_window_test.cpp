@@ -238,12 +238,12 @@ void TfmOrvaneTest::AppliesCommandStateWithNothingOpen() {
   Act("mnuExclusive")->trigger();
   QCOMPARE(FWindow->Settings().Read("Exclusive"), std::string("1"));
   QVERIFY(Act("mnuExclusive")->isChecked());
-  Act("mnuHistory")->trigger();  // the history table is not there yet
-  QVERIFY(Shown("error", "History: not available yet."));
+  Act("mnuCreateDBF")->trigger();  // the structure editor is not there yet
+  QVERIFY(Shown("error", "DBF-File: not available yet."));
   QVERIFY(Act("mnuErrorInfo")->isEnabled());
   FShown.clear();
   Act("mnuErrorInfo")->trigger();
-  QVERIFY(Shown("error", "History: not available yet."));
+  QVERIFY(Shown("error", "DBF-File: not available yet."));
 }
 
 void TfmOrvaneTest::TogglesHideTreeAndSqlPanel() {

@@ -17,7 +17,7 @@ namespace orvane::test {
 class TRecordingDialogs : public TUserDialogs {
  public:
   struct TShown {
-    std::string Kind;  // "error", "info", "ask", "folder", "file"
+    std::string Kind;  // "error", "info", "ask", "folder", "file", "save"
     std::string Caption;
     std::string Text;
   };

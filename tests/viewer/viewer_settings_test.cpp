@@ -1,6 +1,6 @@
 // The settings the viewer hands to the export writers, read from the settings file.
 
-#include "viewer/viewer_settings.h"
+#include "viewer/export_settings_from.h"
 
 #include <gtest/gtest.h>
 

@@ -371,11 +371,12 @@ int TxbDbfFile::CodePage() const {
   return CodePageOfDriver(FHeader[29]);
 }
 
+// Only the mark changes: the date of the last update, the counters and the flags stay as the
+// program that wrote them left them, as FoxPro's own code-page tool does.
 void TxbDbfFile::SetLanguageDriver(uint8_t driver) {
   if (driver == FHeader[29]) return;
+  WriteAt(29, &driver, 1);
   FHeader[29] = driver;
-  FHeaderDirty = true;
-  WriteHeader();
   Flush();
   UseCodePage(CodePageOfDriver(driver));
 }

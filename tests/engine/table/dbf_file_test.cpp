@@ -247,12 +247,16 @@ TEST_F(TxbDbfFileTest, LanguageDriverByteGivesTheCodePage) {
   // Writing a code page uses the byte list of the table's family.
   for (auto [version, expected] : {std::pair<uint8_t, uint8_t>{0x8B, 0x26}, {0x03, 0x65}}) {
     std::string path = Write(NamesTable(version), "cp.dbf");
+    test::Bytes before = test::ReadFileBytes(path);
     {
       TxbDbfFile t(path, false, true);
       t.SetCodePage(866);
       EXPECT_TRUE(t.OemText());
     }
-    EXPECT_EQ(test::ReadFileBytes(path)[29], expected);
+    test::Bytes after = test::ReadFileBytes(path);
+    EXPECT_EQ(after[29], expected);
+    after[29] = before[29];
+    EXPECT_EQ(after, before);  // the date of the last update and the rest stay as they were
   }
 }
 

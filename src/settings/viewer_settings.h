@@ -1,13 +1,12 @@
 #pragma once
 // TViewerSettings: the main window's view of the settings file. It owns the TovIniFile of the
 // service folder; when the service layer is off it keeps the defaults and any changes in memory
-// for this run only. Every write is saved at once. Plain C++.
+// for this run only. Every write is saved at once.
 
 #include <map>
 #include <memory>
 #include <string>
 
-#include "export/export_settings.h"
 #include "settings/ov_ini_file.h"
 
 namespace orvane {
@@ -34,9 +33,5 @@ class TViewerSettings {
   std::unique_ptr<TovIniFile> FFile;
   std::map<std::string, std::string> FMemory;
 };
-
-// What the export writers take from the settings file: "Delimiter" and "DecimalSep" (their first
-// character) and "NoDoubleQuotes"; a missing or empty value keeps its default.
-TExportSettings ExportSettingsFrom(const TovIniFile& settings);
 
 }  // namespace orvane
