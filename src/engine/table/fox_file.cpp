@@ -28,6 +28,43 @@ constexpr double kMsPerDay = 86400000.0;
 constexpr std::string_view kNumericTypes = "BFGIMNTY";  // blanked by SetNumber(n, 0)
 constexpr std::string_view kSetNumberTypes = "BDFGIMNTY";
 
+uint64_t GetBE64(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+void PutBE64(uint8_t* p, uint64_t v) {
+  for (int i = 7; i >= 0; --i, v >>= 8) p[i] = static_cast<uint8_t>(v);
+}
+
+double BitsToDouble(uint64_t bits) {
+  double d = 0;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+uint64_t DoubleToBits(double d) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &d, sizeof d);
+  return bits;
+}
+
+// dBase level 7 stores doubles so that their bytes sort as the numbers: the sign bit is set
+// for values with a clear sign bit, and all bits are inverted for the others.
+double Level7Double(const uint8_t* p) {
+  const uint64_t stored = GetBE64(p);
+  if (stored == 0) return 0;
+  const uint64_t signBit = 1ULL << 63;
+  return BitsToDouble((stored & signBit) != 0 ? stored ^ signBit : ~stored);
+}
+
+uint64_t Level7DoubleBits(double value) {
+  const uint64_t bits = DoubleToBits(value);
+  const uint64_t signBit = 1ULL << 63;
+  return (bits & signBit) != 0 ? ~bits : bits | signBit;
+}
+
 bool IsDigitChar(char c) {
   return c >= '0' && c <= '9';
 }
@@ -266,6 +303,11 @@ size_t TxbFoxFile::RecordSpan() const {
 }
 
 TxbFoxFile::TxbStorage TxbFoxFile::StorageOf(const TxbFieldDesc& field) const {
+  if (IsDBase7()) {
+    if (field.Type == 'I') return TxbStorage::Level7Int;
+    if (field.Type == 'B' && field.Length == 8) return TxbStorage::Level7Double;
+    if (field.Type == 'T') return TxbStorage::Level7Stamp;
+  }
   switch (field.Type) {
     case 'I':
       return TxbStorage::Int32;
@@ -283,6 +325,12 @@ TxbFoxFile::TxbStorage TxbFoxFile::StorageOf(const TxbFieldDesc& field) const {
   }
 }
 
+bool TxbFoxFile::IsLevel7Binary(const TxbFieldDesc& field) const {
+  const TxbStorage storage = StorageOf(field);
+  return storage == TxbStorage::Level7Int || storage == TxbStorage::Level7Double ||
+         storage == TxbStorage::Level7Stamp;
+}
+
 std::array<uint8_t, 8> TxbFoxFile::LoadBinary(const TxbFieldDesc& field) const {
   std::array<uint8_t, 8> bytes{};
   const size_t count = std::min<size_t>(bytes.size(), static_cast<size_t>(field.Length));
@@ -294,7 +342,7 @@ void TxbFoxFile::StoreBinary(const TxbFieldDesc& field, const uint8_t* bytes, si
   uint8_t* target = Record() + field.Offset;
   const size_t length = static_cast<size_t>(field.Length);
   std::memset(target, 0, length);
-  std::memcpy(target, bytes, std::min(count, length));
+  if (count > 0) std::memcpy(target, bytes, std::min(count, length));
   MarkFieldChanged(field.Number);
 }
 
@@ -425,6 +473,13 @@ double TxbFoxFile::GetNumber(int n) {
       if (day == 0) day = kDateSerialOffset;  // an empty stamp reads as 30 December 1899
       return (static_cast<double>(day) - kDayBeforeYearOne) * kMsPerDay + ms;
     }
+    case TxbStorage::Level7Int:
+      if (GetBE32(b.data()) == 0) return 0;
+      return static_cast<int32_t>(GetBE32(b.data()) ^ 0x80000000U);
+    case TxbStorage::Level7Double:
+      return Level7Double(b.data());
+    case TxbStorage::Level7Stamp:
+      return BitsToDouble(GetBE64(b.data()));
     case TxbStorage::Text:
       break;
   }
@@ -462,6 +517,18 @@ bool TxbFoxFile::SetNumber(int n, double value) {
       }
       StoreBinary(*f, b.data(), 8);
       return true;
+    case TxbStorage::Level7Int:
+      PutBE32(b.data(), static_cast<uint32_t>(TruncToInt32(value)) ^ 0x80000000U);
+      StoreBinary(*f, b.data(), 4);
+      return true;
+    case TxbStorage::Level7Double:
+      PutBE64(b.data(), Level7DoubleBits(value));
+      StoreBinary(*f, b.data(), 8);
+      return true;
+    case TxbStorage::Level7Stamp:
+      if (value != 0 && !std::isnan(value)) PutBE64(b.data(), DoubleToBits(value));
+      StoreBinary(*f, b.data(), 8);
+      return true;
     case TxbStorage::Text:
       break;
   }
@@ -470,6 +537,17 @@ bool TxbFoxFile::SetNumber(int n, double value) {
   std::string text = FormatFixed(value, f->Length, f->Decimals);
   text.resize(std::min(text.size(), static_cast<size_t>(f->Length)));
   return SetRaw(n, text);
+}
+
+void TxbFoxFile::ClearNumber(int n) {
+  const TxbFieldDesc* f = FieldDesc(n);
+  if (f == nullptr) return;
+  if (StorageOf(*f) == TxbStorage::Text)
+    SetRaw(n, std::string());
+  else if (IsLevel7Binary(*f))
+    StoreBinary(*f, nullptr, 0);
+  else
+    SetNumber(n, 0);
 }
 
 double TxbFoxFile::GetNumberByName(const std::string& name) {
@@ -561,7 +639,10 @@ bool TxbFoxFile::SetTextByName(const std::string& name, const std::string& text)
 void TxbFoxFile::BlankRecord() {
   std::memset(Record(), ' ', RecordSpan());
   for (const TxbFieldDesc& f : FieldDescs()) {
-    if (f.Type != '\0' && kNumericTypes.find(f.Type) != std::string_view::npos)
+    if (f.Type == '\0' || kNumericTypes.find(f.Type) == std::string_view::npos) continue;
+    if (IsLevel7Binary(f))
+      StoreBinary(f, nullptr, 0);  // no value: all zero bytes
+    else
       SetNumber(f.Number, 0);
   }
   std::vector<bool>& flags = ChangeFlags();

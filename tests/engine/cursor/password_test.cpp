@@ -74,7 +74,7 @@ TEST_P(PasswordTest, TableReopensOnlyWithTheRightPassword) {
   EXPECT_EQ(encrypted[15], 1);
   EXPECT_NE(std::vector<uint8_t>(encrypted.begin() + 32, encrypted.begin() + 64),
             std::vector<uint8_t>(plain.begin() + 32, plain.begin() + 64));
-  const std::string file = UpperPath(path);
+  const std::string file = path;
   try {
     TxbHandler table(path, false, false);
     FAIL() << "opened without a password";

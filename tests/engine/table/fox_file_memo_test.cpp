@@ -162,8 +162,7 @@ TEST_F(TxbFoxFileMemoTest, DamagedMemosNameTableAndFieldAndLeaveTheRecordReadabl
     auto t = Make(flavour, {c.field});
     const Bytes before = test::ReadFileBytes(FDir.File(flavour.memoName));
     EXPECT_EQ(t->GetRaw(1), "name    ");
-    const std::string message =
-        "Memo record is bad in " + UpperPath(FDir.File("t.dbf")) + "->NOTES";
+    const std::string message = "Memo record is bad in " + FDir.File("t.dbf") + "->NOTES";
     test::ExpectEngineError([&] { t->MemoLength(2); }, 1005, 6199, message);
     test::ExpectEngineError([&] { t->ReadMemoBytes(2); }, 1005, 6199, message);
     EXPECT_EQ(test::ReadFileBytes(FDir.File(flavour.memoName)), before);
@@ -186,7 +185,7 @@ TEST_F(TxbFoxFileMemoTest, MissingMemoFileFailsOnlyTheMemoAccess) {
   EXPECT_EQ(t->GetRaw(1), "name    ");
   EXPECT_EQ(t->GetDisplay(2), "---MEMO---");
   test::ExpectEngineError([&] { t->MemoLength(2); }, 2, 6101,
-                          "File not found - " + UpperPath(FDir.File("t.dbt")));
+                          "File not found - " + FDir.File("t.dbt"));
 }
 
 TEST_F(TxbFoxFileMemoTest, WriteMemoRefusesOtherFieldsAndTablesWithoutMemoFile) {
@@ -206,7 +205,7 @@ TEST_F(TxbFoxFileMemoTest, WriteMemoRefusesOtherFieldsAndTablesWithoutMemoFile) 
     t->WriteMemo(2, "x", 1);
     ADD_FAILURE() << "no error";
   } catch (const ExbTableError& e) {
-    EXPECT_EQ(std::string(e.what()), "Memo " + UpperPath(FDir.File("t.dbf")) + "->NOTES not found");
+    EXPECT_EQ(std::string(e.what()), "Memo " + FDir.File("t.dbf") + "->NOTES not found");
   }
 }
 
