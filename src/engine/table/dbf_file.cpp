@@ -83,6 +83,7 @@ TxbDbfFile::TxbDbfFile(const std::string& fileName, bool shared, bool readWrite,
     FBacklink.assign(area.end() - kBacklinkSize, area.end());
   }
   ApplyLongCharacterFieldRule(FFields, FRecordLength);
+  AssignNullFlagBits();
   LocateCompanions();
   FRecordCount = MeasureRecordCount(size);
   size_t bufferLength = static_cast<size_t>(FRecordLength);
@@ -251,7 +252,7 @@ std::vector<TxbFieldDesc> TxbDbfFile::ParseDescriptors(const std::vector<uint8_t
     f.Name = name;
     f.FileType = static_cast<char>(f.Raw[11]);
     f.Type = level7 ? Level7ValueType(f.FileType) : f.FileType;
-    if (FVersion == 0x32 && f.Type == 'V') f.Type = 'C';
+    if (IsVisualFoxPro() && f.Type == 'V') f.Type = 'C';
     f.Raw[11] = static_cast<uint8_t>(f.Type);
     f.Decimals = f.Raw[17];
     f.Length = f.Raw[16];
@@ -551,8 +552,25 @@ void TxbDbfFile::Flush() {
 
 bool TxbDbfFile::Rename(const std::string& newName) {
   TxbMemo* memo = FMemoKind != 0 && !FMemoMissing ? MemoFile() : nullptr;
+  const std::string oldPath = Path();
   TxbFile::Rename(TableFileName(newName));
+  // A memo file that cannot follow takes the table back to its old name: a table never stays
+  // paired with another table's memo file, or without its own.
+  struct TMoveBack {
+    TxbDbfFile& Table;
+    std::string OldPath;
+    bool Done = false;
+    ~TMoveBack() {
+      if (Done) return;
+      try {
+        Table.TxbFile::Rename(OldPath);
+      } catch (const ExbEngineError&) {
+        // The error that stopped the rename is the one reported.
+      }
+    }
+  } moveBack{*this, oldPath};
   if (memo) memo->RenameTo(Path());
+  moveBack.Done = true;
   LocateCompanions();
   return true;
 }
@@ -718,6 +736,27 @@ void TxbDbfFile::AppendRecord() {
   Notify(TxbNotify::AfterWrite, 0);
   if (FAutoFlush) Flush();
   FOldRecord = FRecord;
+}
+
+void TxbDbfFile::AssignNullFlagBits() {
+  FNullFlagsField = 0;
+  if (!IsVisualFoxPro()) return;
+  int next = 0;
+  for (TxbFieldDesc& f : FFields) {
+    if ((f.Flags & 0x01) != 0) {
+      if (f.FileType == '0' && FNullFlagsField == 0) FNullFlagsField = f.Number;
+      continue;
+    }
+    if (f.FileType == 'V' || f.FileType == 'Q') f.VarLengthBit = next++;
+    if ((f.Flags & 0x02) != 0) f.NullBit = next++;
+  }
+  // Bits the _NullFlags field cannot hold belong to no field.
+  const TxbFieldDesc* flags = FieldDesc(FNullFlagsField);
+  const int capacity = flags == nullptr ? 0 : 8 * flags->Length;
+  for (TxbFieldDesc& f : FFields) {
+    if (f.NullBit >= capacity) f.NullBit = -1;
+    if (f.VarLengthBit >= capacity) f.VarLengthBit = -1;
+  }
 }
 
 int64_t TxbDbfFile::DescriptorOffset(int n) const {

@@ -33,6 +33,11 @@
 // numbers as text, like M. All zero bytes in I, +, O and @ mean no value. On open, O takes the
 // value type B, + the type I and @ the type T (the letters of the same values in Visual
 // FoxPro); FileType keeps the letter of the file.
+// Visual FoxPro 9 (and 0x30/0x31 tables holding such fields): V varchar and Q varbinary keep
+// their values left-aligned; W is a blob in the .FPT (4-byte block number). The system field
+// _NullFlags (type 0, flag 0x01) holds one bit per nullable field and per V or Q field, given
+// out in field order: a V or Q field first takes its length bit, then a nullable field its null
+// bit. V reads as type C (FileType keeps V).
 // Visual FoxPro puts a 263-byte database backlink between the terminator and the first record.
 // The records follow the header, then one 0x1A.
 //
@@ -107,6 +112,11 @@ struct TxbFieldDesc {
   int Decimals = 0;
   uint8_t Flags = 0;  // Visual FoxPro field flags
   int Number = 0;     // 1-based
+  // Visual FoxPro: bits of the _NullFlags field. NullBit is set when the field is null (fields
+  // flagged 0x02); VarLengthBit, of V and Q fields, is set when the value is shorter than the
+  // field and its last byte holds the length. -1 when the field has none.
+  int NullBit = -1;
+  int VarLengthBit = -1;
 };
 
 // Lays the fields out in the record (Length and Offset) by the long character field rule: the
@@ -157,6 +167,8 @@ class TxbDbfFile : public TxbFile {
   int HeaderLength() const { return FHeaderLength; }
   int RecordLength() const { return FRecordLength; }
   int FieldCount() const { return static_cast<int>(FFields.size()); }
+  // The field number of Visual FoxPro's _NullFlags field; 0 when the table has none.
+  int NullFlagsField() const { return FNullFlagsField; }
   const std::vector<TxbFieldDesc>& FieldDescs() const { return FFields; }
   // 1-based; nullptr when out of range.
   const TxbFieldDesc* FieldDesc(int n) const;
@@ -278,6 +290,7 @@ class TxbDbfFile : public TxbFile {
   bool DescriptorsAddUp(const std::vector<TxbFieldDesc>& fields) const;
   int VfpBacklinkSize(const std::vector<uint8_t>& area) const;
   void TakeAutoIncrements();
+  void AssignNullFlagBits();
   void LocateCompanions();
   int MeasureRecordCount(int64_t fileSize);
   void ReadRecordBytes(int recNo);
@@ -295,6 +308,7 @@ class TxbDbfFile : public TxbFile {
   int FHeaderLength = 0;
   int FRecordLength = 0;
   std::vector<TxbFieldDesc> FFields;
+  int FNullFlagsField = 0;
   std::vector<uint8_t> FBacklink;
   int64_t FBacklinkOffset = 0;
   int FBacklinkSize = 0;

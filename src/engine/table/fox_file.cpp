@@ -25,8 +25,8 @@ constexpr double kNoNumber = 1.7E308;
 constexpr int32_t kDayBeforeYearOne = 1721425;
 constexpr double kMsPerDay = 86400000.0;
 
-constexpr std::string_view kNumericTypes = "BFGIMNTY";  // blanked by SetNumber(n, 0)
-constexpr std::string_view kSetNumberTypes = "BDFGIMNTY";
+constexpr std::string_view kNumericTypes = "BFGIMNTWY";  // blanked by SetNumber(n, 0)
+constexpr std::string_view kSetNumberTypes = "BDFGIMNTWY";
 
 uint64_t GetBE64(const uint8_t* p) {
   uint64_t v = 0;
@@ -313,6 +313,7 @@ TxbFoxFile::TxbStorage TxbFoxFile::StorageOf(const TxbFieldDesc& field) const {
       return TxbStorage::Int32;
     case 'G':
     case 'M':
+    case 'W':
       return IsVisualFoxPro() ? TxbStorage::Int32 : TxbStorage::Text;
     case 'B':
       return field.Length == 8 ? TxbStorage::Double : TxbStorage::Text;
@@ -343,6 +344,7 @@ void TxbFoxFile::StoreBinary(const TxbFieldDesc& field, const uint8_t* bytes, si
   const size_t length = static_cast<size_t>(field.Length);
   std::memset(target, 0, length);
   if (count > 0) std::memcpy(target, bytes, std::min(count, length));
+  SetNullFlagBit(field.NullBit, false);
   MarkFieldChanged(field.Number);
 }
 
@@ -363,15 +365,47 @@ std::string TxbFoxFile::GetRaw(int n) {
   const TxbFieldDesc* f = FieldDesc(n);
   if (f == nullptr) return std::string();
   const char* start = reinterpret_cast<const char*>(Record() + f->Offset);
-  const char* end = start + f->Length;
+  const char* end = start + ValueLength(*f);
   return std::string(start, std::find(start, end, '\0'));
 }
 
 std::string TxbFoxFile::GetBytes(int n) const {
   const TxbFieldDesc* f = FieldDesc(n);
   if (f == nullptr) return std::string();
-  return std::string(reinterpret_cast<const char*>(Record() + f->Offset),
-                     static_cast<size_t>(f->Length));
+  return std::string(reinterpret_cast<const char*>(Record() + f->Offset), ValueLength(*f));
+}
+
+size_t TxbFoxFile::ValueLength(const TxbFieldDesc& field) const {
+  const size_t length = static_cast<size_t>(field.Length);
+  if (field.VarLengthBit < 0 || length == 0 || !NullFlagBit(field.VarLengthBit)) return length;
+  return std::min<size_t>(Record()[field.Offset + field.Length - 1], length - 1);
+}
+
+bool TxbFoxFile::NullFlagBit(int bit) const {
+  if (bit < 0) return false;
+  const TxbFieldDesc* flags = FieldDesc(NullFlagsField());
+  if (flags == nullptr || bit >= 8 * flags->Length) return false;
+  return ((Record()[flags->Offset + bit / 8] >> (bit % 8)) & 1) != 0;
+}
+
+void TxbFoxFile::SetNullFlagBit(int bit, bool on) {
+  if (bit < 0) return;
+  const TxbFieldDesc* flags = FieldDesc(NullFlagsField());
+  if (flags == nullptr || bit >= 8 * flags->Length) return;
+  uint8_t& byte = Record()[flags->Offset + bit / 8];
+  const uint8_t mask = static_cast<uint8_t>(1u << (bit % 8));
+  byte = static_cast<uint8_t>(on ? byte | mask : byte & ~mask);
+  MarkFieldChanged(flags->Number);
+}
+
+bool TxbFoxFile::IsNull(int n) const {
+  const TxbFieldDesc* f = FieldDesc(n);
+  return f != nullptr && NullFlagBit(f->NullBit);
+}
+
+void TxbFoxFile::SetNull(int n, bool null) {
+  const TxbFieldDesc* f = FieldDesc(n);
+  if (f != nullptr) SetNullFlagBit(f->NullBit, null);
 }
 
 std::string TxbFoxFile::GetOldRawByName(const std::string& name) const {
@@ -390,6 +424,13 @@ bool TxbFoxFile::SetRaw(int n, const std::string& text) {
   const size_t count = std::min(text.size(), length);
   const size_t at = LeftAligned(f->Type) ? 0 : length - count;
   std::memcpy(target + at, text.data(), count);
+  if (f->VarLengthBit >= 0) {
+    // A shorter value keeps its length in the last byte.
+    const bool shorter = count < length;
+    if (shorter) target[length - 1] = static_cast<uint8_t>(count);
+    SetNullFlagBit(f->VarLengthBit, shorter);
+  }
+  SetNullFlagBit(f->NullBit, false);
   MarkFieldChanged(n);
   return true;
 }
@@ -565,7 +606,7 @@ std::string TxbFoxFile::GetDisplay(int n) {
   if (f == nullptr) return std::string();
   // The raw text up to a NUL, without trailing spaces, copied once.
   const char* start = reinterpret_cast<const char*>(Record() + f->Offset);
-  const char* end = std::find(start, start + f->Length, '\0');
+  const char* end = std::find(start, start + ValueLength(*f), '\0');
   while (end > start && end[-1] == ' ') --end;
   std::string text(start, end);
   switch (f->Type) {
@@ -590,6 +631,8 @@ std::string TxbFoxFile::GetDisplay(int n) {
       else
         TrimLeftSpaces(text);
       return MemoMark(text, "---MEMO---", "---memo---");
+    case 'W':
+      return MemoMark(GetNumber(n) > 0.1 ? "1" : "0", "--BINARY--", "--binary--");
     default:
       return text;
   }
@@ -645,6 +688,11 @@ void TxbFoxFile::BlankRecord() {
     else
       SetNumber(f.Number, 0);
   }
+  // No field is null, and V and Q fields hold empty values.
+  if (const TxbFieldDesc* flags = FieldDesc(NullFlagsField()))
+    std::memset(Record() + flags->Offset, 0, static_cast<size_t>(flags->Length));
+  for (const TxbFieldDesc& f : FieldDescs())
+    if (f.VarLengthBit >= 0) SetRaw(f.Number, std::string());
   std::vector<bool>& flags = ChangeFlags();
   std::fill(flags.begin(), flags.end(), true);
   SetRecordChanged(true);
@@ -669,8 +717,8 @@ void TxbFoxFile::RecallRecord() {
 TxbMemo* TxbFoxFile::MemoOf(int n) {
   const TxbFieldDesc* f = FieldDesc(n);
   if (f == nullptr) return nullptr;
-  const bool memoField =
-      f->Type == 'M' || f->Type == 'G' || (f->Type == 'B' && StorageOf(*f) == TxbStorage::Text);
+  const bool memoField = f->Type == 'M' || f->Type == 'G' || f->Type == 'W' ||
+                         (f->Type == 'B' && StorageOf(*f) == TxbStorage::Text);
   return memoField ? MemoFile() : nullptr;
 }
 
@@ -724,7 +772,7 @@ void TxbFoxFile::WriteMemo(int n, const void* buffer, int64_t size) {
   if (f == nullptr) return;
   TxbMemo* memo = MemoOf(n);
   if (memo == nullptr) {
-    if (f->Type != 'M' && f->Type != 'G' && f->Type != 'B')
+    if (f->Type != 'M' && f->Type != 'G' && f->Type != 'B' && f->Type != 'W')
       orvane::RaiseError(kErrFieldType, kLocFieldType, f->Name);
     RaiseTableMsg(TxbMsg::MemoNotFound, FileName() + "->" + f->Name);
   }

@@ -16,6 +16,9 @@
 //   T      4-byte Julian day number + 4-byte milliseconds since midnight; as a number, the
 //          milliseconds since 1 January of year 1 (day 1), a stored day 0 read as 2415019
 //   Y      8-byte signed integer, the value times 10000
+//   V, Q   Visual FoxPro varchar (read as C) and varbinary: left-aligned; when the field's
+//          length bit of _NullFlags is set, the last byte holds the value's length
+//   W      Visual FoxPro blob: 4-byte block number in the .FPT
 //   dBase level 7 (dbf_file.h): I (and +) big-endian with the sign bit flipped, B (O in the
 //          file) a big-endian double in sortable form, T (@ in the file) a big-endian double of
 //          milliseconds as T reads; all zero bytes read as 0 and a blank record holds them
@@ -121,8 +124,13 @@ class TxbFoxFile : public TxbDbfFile {
   std::string GetOldRawByName(const std::string& name) const;
   void ClearChangeFlags();
 
-  // The raw bytes of field n in the current record (no NUL cut; binary types need them).
+  // The raw bytes of field n in the current record (no NUL cut; binary types need them); of a V
+  // or Q field only the value's bytes.
   std::string GetBytes(int n) const;
+  // Visual FoxPro: whether the null bit of field n is set in _NullFlags (false for fields
+  // without one). SetNull sets or clears it; any value stored in the field clears it.
+  bool IsNull(int n) const;
+  void SetNull(int n, bool null);
 
   // --- memo fields: M, G, and B fields that hold a block number (memo_file.h)
   // The memo file object for field n, opened on first use; nullptr for fields of other types
@@ -171,6 +179,11 @@ class TxbFoxFile : public TxbDbfFile {
   };
   TxbStorage StorageOf(const TxbFieldDesc& field) const;
   bool IsLevel7Binary(const TxbFieldDesc& field) const;
+  // The bytes of the field's value: its length, or less for a V or Q field whose length bit
+  // is set.
+  size_t ValueLength(const TxbFieldDesc& field) const;
+  bool NullFlagBit(int bit) const;
+  void SetNullFlagBit(int bit, bool on);
   // FieldNoByName that raises 1003 at 1298 when the name is not found.
   int FieldNoOrRaise(const std::string& name) const;
   void MarkFieldChanged(int n);
