@@ -50,6 +50,7 @@ std::unique_ptr<TxbTable> OpenDataTable(const TGlobalOptions& options, const std
   table->SetExclusive(narrowing.ReadWrite && !options.Shared);
   if (options.HasPassword && (!narrowing.PasswordWhenEncrypted || HeaderSaysEncrypted(path)))
     table->Password = options.Password;
+  table->SetIndexFiles(narrowing.IndexFiles);
   table->Open();
   if (narrowing.Fields.empty() && narrowing.Filter.empty() && narrowing.Order.empty()) return table;
 
@@ -68,6 +69,7 @@ std::unique_ptr<TxbTable> OpenDataTable(const TGlobalOptions& options, const std
     table->SetFiltered(true);
   }
   table->SetIndexName(narrowing.Order);
+  table->SetIndexFiles(narrowing.IndexFiles);
   table->Open();
   return table;
 }

@@ -21,14 +21,15 @@ const char* const kExportHelp =
     "Usage: orvanedbf-cli export TABLE OUT [--format csv|tab|txt|html|xml|sxml|dbf]\n"
     "                            [--dbf-type dbase3|dbase4|foxpro2|vfp] [--fields A,B]\n"
     "                            [--filter EXPR] [--order TAG] [--append]\n"
+    "                            [--encoding utf-8|utf-16]\n"
     "\n"
     "Writes the records of TABLE to the file OUT as the viewer's Export menu does, with the\n"
     "same writers and the default export settings (delimiter ',' or ';' with ANSI code page\n"
     "1251, decimal separator '.', quoted texts):\n"
-    "  csv   delimited text, UTF-16 with byte-order mark, a line of field names first\n"
+    "  csv   delimited text, a line of field names first\n"
     "  tab   the same, separated by TAB\n"
     "  txt   fixed-width columns; written as the lower-case safe name of OUT with .txt\n"
-    "  html  one HTML table, UTF-16\n"
+    "  html  one HTML table\n"
     "  xml   XML data packet (the client-dataset form), UTF-8\n"
     "  sxml  simple XML: one ROW element per record, one element per field, UTF-8\n"
     "  dbf   a new xBase table of --dbf-type, with the source's fields (those of types the\n"
@@ -44,6 +45,9 @@ const char* const kExportHelp =
     "  --append       add to an existing OUT written by the same export (not for txt); for\n"
     "                 dbf, append to an existing table, matching fields by name\n"
     "  --dbf-type T   the flavour of a new DBF table (dbf only; default vfp)\n"
+    "  --encoding E   text of csv, tab, txt and html: utf-8 (the default; no byte-order mark)\n"
+    "                 or utf-16 (little-endian with byte-order mark, as the viewer writes);\n"
+    "                 SCHEMA.INI names it (CharacterSet=65001 or Unicode)\n"
     "\n"
     "Deleted records are not written. A progress bar is drawn on standard error when it is a\n"
     "terminal; Ctrl-C stops after the current record, closes OUT properly and exits with 1.\n"
@@ -82,7 +86,7 @@ TCreateDbfType DbfTypeOfName(const std::string& name) {
 }
 
 struct TExportArgs {
-  std::string Table, Out, FormatName, DbfTypeName;
+  std::string Table, Out, FormatName, DbfTypeName, EncodingName;
   TDataTableOptions Narrowing;
   bool Append = false;
 };
@@ -103,6 +107,8 @@ TExportArgs ParseExportArgs(TArgs& args) {
       a.Narrowing.Order = args.Value(arg);
     else if (arg == "--append")
       a.Append = true;
+    else if (arg == "--encoding")
+      a.EncodingName = args.Value(arg);
     else if (!arg.empty() && arg[0] == '-')
       throw EUsage("export: unknown option " + arg);
     else if (a.Table.empty())
@@ -130,7 +136,19 @@ TFormat ChooseFormat(const TExportArgs& a) {
     throw EUsage("export: --dbf-type is only for --format dbf");
   if (a.Append && format == TFormat::Txt)
     throw EUsage("export: --append is not possible with the txt format");
+  const bool text = format == TFormat::Csv || format == TFormat::Tab || format == TFormat::Txt ||
+                    format == TFormat::Html;
+  if (!a.EncodingName.empty() && !text)
+    throw EUsage("export: --encoding is only for csv, tab, txt and html");
   return format;
+}
+
+// Unix tools expect UTF-8; UTF-16 is what the viewer writes.
+TTextEncoding EncodingOfName(const std::string& name) {
+  const std::string lower = LowerAscii(name);
+  if (lower.empty() || lower == "utf-8" || lower == "utf8") return TTextEncoding::Utf8;
+  if (lower == "utf-16" || lower == "utf16") return TTextEncoding::Utf16;
+  throw EUsage("export: --encoding must be utf-8 or utf-16, not '" + name + "'");
 }
 
 // Appends the records to an existing table, as the viewer's DBF export does for a table that
@@ -194,6 +212,7 @@ int RunExport(const TGlobalOptions& options, TArgs& args) {
   const TFormat format = ChooseFormat(a);
   const TCreateDbfType dbfType =
       a.DbfTypeName.empty() ? TCreateDbfType::VFP3 : DbfTypeOfName(a.DbfTypeName);
+  const TTextEncoding encoding = EncodingOfName(a.EncodingName);
 
   auto table = OpenDataTable(options, a.Table, a.Narrowing);
   TInterruptGuard interrupts;
@@ -210,6 +229,7 @@ int RunExport(const TGlobalOptions& options, TArgs& args) {
     TExportOptions exportOptions;
     exportOptions.Append = a.Append;
     exportOptions.Progress = progress.get();
+    exportOptions.Settings.Encoding = encoding;
     result = Write(format, *table, fileName, exportOptions);
   }
   progress->Finish(!result.Cancelled && progress->Errors().empty());

@@ -11,12 +11,12 @@
 namespace orvane::cli {
 
 const char* const kImportHelp =
-    "Usage: orvanedbf-cli import TABLE FROM [--format csv|tab|html|xml|dbf]\n"
+    "Usage: orvanedbf-cli import TABLE FROM [--format csv|tab|html|xml|dbf] [--index FILE]...\n"
     "\n"
     "Appends the records of FROM to TABLE as the viewer's import does: each field of FROM goes\n"
     "to the field of TABLE with the same name (or its safe name); fields without a counterpart\n"
-    "are skipped, values are converted to the field types of TABLE, and TABLE's production\n"
-    "index is kept up to date. Without --format the format comes from the extension of FROM\n"
+    "are skipped, values are converted to the field types of TABLE, and TABLE's index files\n"
+    "are kept up to date. Without --format the format comes from the extension of FROM\n"
     "(.csv .tab .htm .html .xml .dbf).\n"
     "\n"
     "Sources available now: dbf (deleted records are not imported). Reading csv, tab, html and\n"
@@ -45,10 +45,13 @@ std::string SourceFormat(const std::string& formatOption, const std::string& fro
 
 int RunImport(const TGlobalOptions& options, TArgs& args) {
   std::string table, from, formatOption;
+  std::vector<std::string> indexes;
   while (!args.Done()) {
     const std::string a = args.Next();
     if (a == "--format")
       formatOption = args.Value(a);
+    else if (a == "--index")
+      indexes.push_back(args.Value(a));
     else if (!a.empty() && a[0] == '-')
       throw EUsage("import: unknown option " + a);
     else if (table.empty())
@@ -71,6 +74,7 @@ int RunImport(const TGlobalOptions& options, TArgs& args) {
   TDataTableOptions writing;
   writing.ReadWrite = true;
   writing.PasswordWhenEncrypted = true;
+  writing.IndexFiles = indexes;
   auto destination = OpenDataTable(options, table, writing);
 
   TInterruptGuard interrupts;

@@ -28,16 +28,6 @@ std::string StampDate(double ms) {
   return text;
 }
 
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
 class Level7CorpusTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -136,9 +126,10 @@ TEST_F(Level7WriteTest, ValuesAreStoredInDBaseFormsAndReadBack) {
     std::string quantityBytes, amountBytes;
   };
   const std::vector<Row> rows = {
-      {1, -199.99, 63082411200000.0, "80000001", "3f970051eb851eb7"},
-      {-1, 43.65, 59926694400000.0, "7fffffff", "c045d33333333333"},
-      {0, 0, 1, "80000000", "8000000000000000"},
+      {1, -199.99, 63082411200000.0, std::string("\x80\0\0\x01", 4),
+       std::string("\x3F\x97\x00\x51\xEB\x85\x1E\xB7", 8)},
+      {-1, 43.65, 59926694400000.0, "\x7F\xFF\xFF\xFF", "\xC0\x45\xD3\x33\x33\x33\x33\x33"},
+      {0, 0, 1, std::string("\x80\0\0\0", 4), std::string("\x80\0\0\0\0\0\0\0", 8)},
   };
   {
     TxbFoxFile t(FDir.File("t.dbf"), false, true);
@@ -161,8 +152,8 @@ TEST_F(Level7WriteTest, ValuesAreStoredInDBaseFormsAndReadBack) {
     EXPECT_EQ(t.GetNumberByName("QUANTITY"), row.quantity);
     EXPECT_EQ(t.GetNumberByName("AMOUNT"), row.amount);
     EXPECT_EQ(t.GetNumber(t.FieldNoByName("STAMP")), row.stamp);
-    EXPECT_EQ(Hex(t.GetBytes(t.FieldNoByName("QUANTITY"))), row.quantityBytes);
-    EXPECT_EQ(Hex(t.GetBytes(t.FieldNoByName("AMOUNT"))), row.amountBytes);
+    EXPECT_EQ(t.GetBytes(t.FieldNoByName("QUANTITY")), row.quantityBytes);
+    EXPECT_EQ(t.GetBytes(t.FieldNoByName("AMOUNT")), row.amountBytes);
   }
   // The descriptor holds the next value to hand out.
   const test::Bytes bytes = test::ReadFileBytes(FDir.File("t.dbf"));
@@ -173,8 +164,7 @@ TEST_F(Level7WriteTest, ABlankRecordHoldsNoValues) {
   TxbFoxFile t(FDir.File("t.dbf"), false, true);
   t.BlankRecord();
   for (const char* name : {"QUANTITY", "AMOUNT", "STAMP"})
-    EXPECT_EQ(Hex(t.GetBytes(t.FieldNoByName(name))).find_first_not_of('0'), std::string::npos)
-        << name;
+    EXPECT_EQ(t.GetBytes(t.FieldNoByName(name)).find_first_not_of('\0'), std::string::npos) << name;
   t.ClearNumber(t.FieldNoByName("QUANTITY"));
   EXPECT_EQ(t.GetNumberByName("QUANTITY"), 0);
 }
