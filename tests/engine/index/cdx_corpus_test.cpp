@@ -166,7 +166,12 @@ TEST(TxbCDXCorpusTest, EveryCorpusIndexReadsInOrderAndPassesTheChecker) {
       const TxbTagCheckReport report = CheckTag(tag, comparable);
       std::string problems;
       for (const std::string& p : report.Problems) problems += p.substr(0, 300) + "\n";
-      const std::string known = KnownFinding(index.Relative, tag.TagName());
+      std::string known = KnownFinding(index.Relative, tag.TagName());
+      // A key this program cannot compile against the table (another table's fields, an alias
+      // or a function we lack) makes a tag it cannot keep current: the check says so first.
+      if (known.empty() && tag.KeyFallback() && table != nullptr)
+        known = "the key expression " + tag.KeyExpr() +
+                " does not compile against the table; the tag cannot be kept current";
       if (known.empty()) {
         EXPECT_TRUE(report.Ok()) << problems;
       } else {
