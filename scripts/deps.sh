@@ -2,7 +2,8 @@
 # those that are missing. apt-get runs non-interactively and only when something is missing.
 
 # Needed to build and run.
-ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev zlib1g-dev fonts-dejavu-core)
+ORVANE_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev zlib1g-dev libsqlite3-dev
+  fonts-dejavu-core)
 # Needed to build and run the tests (GoogleTest, benchmarks, and the peers that read back
 # what we write).
 ORVANE_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-dbfread python3-dbf

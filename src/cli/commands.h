@@ -38,6 +38,7 @@ int RunConvert(const TGlobalOptions& options, TArgs& args);
 int RunPassword(const TGlobalOptions& options, TArgs& args);
 int RunExport(const TGlobalOptions& options, TArgs& args);
 int RunImport(const TGlobalOptions& options, TArgs& args);
+int RunSql(const TGlobalOptions& options, TArgs& args);
 
 extern const char* const kInfoHelp;
 extern const char* const kCatHelp;
@@ -59,5 +60,6 @@ extern const char* const kConvertHelp;
 extern const char* const kPasswordHelp;
 extern const char* const kExportHelp;
 extern const char* const kImportHelp;
+extern const char* const kSqlHelp;
 
 }  // namespace orvane::cli

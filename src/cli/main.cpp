@@ -40,6 +40,7 @@ const TCommand kCommands[] = {
     {"seek", "find a key in an index tag", kSeekHelp, RunSeek},
     {"export", "write the records as CSV, TAB, TXT, HTML, XML or DBF", kExportHelp, RunExport},
     {"import", "append the records of another file", kImportHelp, RunImport, true},
+    {"sql", "run an SQL statement on the tables of a folder", kSqlHelp, RunSql},
     {"pack", "remove the deleted records", kPackHelp, RunPack, true},
     {"zap", "remove every record", kZapHelp, RunZap, true},
     {"rename", "rename a table with its memo and index files", kRenameHelp, RunRename},

@@ -110,6 +110,7 @@ TfmOrvane::TfmOrvane(const TViewerStartup& startup, std::unique_ptr<TUserDialogs
   ConnectGrid();
   BuildMenus();
   ConnectCommands();
+  ConnectSqlPanel();
   ApplyPlacement();
   setAcceptDrops(true);
   FToolTipFilter = new TToolTipFilter(this, [this] { return FSettings->ReadBool("HideHint"); });

@@ -77,6 +77,9 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   // error.
   void RefreshUserInterface(bool quiet = false);
   void ReportError(const std::string& text) override;
+  // Saves the SQL editor's text (asking for the file); false when there was nothing to save or
+  // the user cancelled. Clears the editor's modified flag. Exit calls it too.
+  bool sbSqlSaveClick();
   // A file dropped from the desktop (also the command line's file after start).
   void OpenDroppedFile(const std::string& path);
   // Runs a command through the dispatcher.
@@ -153,6 +156,17 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   void mnuPasteClick();
   void mnuSqlClearClick();
   void ToggleSetting(const char* key);
+
+  // main_window_sql_panel.cpp
+  void ConnectSqlPanel();
+  std::string SqlStatement() const;
+  std::string SourceFolder() const;
+  void sbSqlSelectClick();
+  void sbSqlUpdateClick();
+  void sbSqlLoadClick();
+  void ExpandSqlEditorTemplate();
+  void mnuSqlTemplateClick(int tag);
+  bool SqlMemoKey(QKeyEvent* event);
 
   // main_window_keys.cpp
   bool SharedKey(QKeyEvent* event) override;

@@ -141,10 +141,7 @@ void TfmOrvane::mnuExitClick() {
     FSettings->WriteBool("ShowSQLPanel", true);
     RefreshUserInterface(true);
     FSqlMemo->setFocus();
-    if (FDialogs->AskYesNo(DisplayText(FTexts.Message("ovDlgSqlSave")), false)) {
-      FSqlMemo->document()->setModified(false);
-      NotAvailable("sbSqlSave");
-    }
+    if (FDialogs->AskYesNo(DisplayText(FTexts.Message("ovDlgSqlSave")), false)) sbSqlSaveClick();
   }
   close();
 }

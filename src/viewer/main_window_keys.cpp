@@ -158,6 +158,9 @@ bool TfmOrvane::eventFilter(QObject* watched, QEvent* event) {
     RefreshUserInterface(true);
     return true;
   }
+  if (event->type() == QEvent::KeyPress && watched == FSqlMemo &&
+      SqlMemoKey(static_cast<QKeyEvent*>(event)))
+    return true;
   if (event->type() == QEvent::KeyPress &&
       (watched == FGrid || watched == FMemoField || watched == FSqlMemo)) {
     return SharedKey(static_cast<QKeyEvent*>(event));

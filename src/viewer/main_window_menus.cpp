@@ -133,6 +133,8 @@ void TfmOrvane::ConnectCommands() {
     for (const TTreeHandler& h : kTreeCommands)
       if (name == h.Name) run = [tree = FTree, m = h.Method] { (tree->*m)(); };
     if (name == "mnuUpLevel") run = [this] { FTree->UpLevel(); };
+    if (name.rfind("mnuSqlTmpl", 0) == 0)
+      run = [this, tag = action->data().toInt()] { mnuSqlTemplateClick(tag); };
     if (name == "mnuLister") run = [] {};
     if (name.rfind("mnuLanguage", 0) == 0) run = [this, a = action] { mnuLanguageClick(a); };
     connect(action, &QAction::triggered, this, [this, run] { RunCommand(run); });

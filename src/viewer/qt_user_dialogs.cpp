@@ -52,6 +52,23 @@ class TQtUserDialogs : public TUserDialogs {
     return name.toStdString();
   }
 
+  std::optional<std::string> ChooseFileToLoad(const std::string& folder, const std::string& filter,
+                                              const std::string& title) override {
+    QString name = QFileDialog::getOpenFileName(FParent, Q(title), Q(folder), QtFileFilter(filter));
+    if (name.isEmpty()) return {};
+    return name.toStdString();
+  }
+
+  std::optional<std::string> ChooseFileToSave(const std::string& folder, const std::string& filter,
+                                              const std::string& defaultExt,
+                                              const std::string& title) override {
+    QFileDialog dialog(FParent, Q(title), Q(folder), QtFileFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(Q(defaultExt));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first().toStdString();
+  }
+
  private:
   QWidget* FParent;
   const TKeyedTexts& FTexts;

@@ -10,6 +10,14 @@ void TUnavailableOpener::OpenFile(const TOpenRequest& request) {
   throw EViewerError(FormatText(FTexts.Message("ovMsgNotAvailable"), {request.Path}));
 }
 
+void TSourceOpener::RunSqlSelect(const std::string&) {
+  throw EViewerError("No SQL back end is connected");
+}
+
+long long TSourceOpener::RunSqlStatement(const std::string&) {
+  throw EViewerError("No SQL back end is connected");
+}
+
 std::vector<std::string> ReadTableFieldNames(const std::string& path) {
   TxbFoxFile table(path, /*shared=*/true, /*readWrite=*/false);
   std::vector<std::string> names;

@@ -62,6 +62,16 @@ class TSourceOpener {
   virtual TDataSetGridModel* GridModel() { return nullptr; }
   // The grid's current column changed: "FieldInfo" follows it.
   virtual void SelectColumn(int /*column*/) {}
+  // --- the SQL back end connected for the open source's folder (none by default)
+  // The dialect of sql_text.h; 0 while nothing is connected.
+  virtual int SqlDialect() const { return 0; }
+  // Runs a SELECT whose result replaces the grid's data set (query mode). Raises the back
+  // end's error, leaving the grid as it was.
+  virtual void RunSqlSelect(const std::string& statement);
+  // Runs any other statement and refreshes the open data set; answers the rows changed.
+  virtual long long RunSqlStatement(const std::string& statement);
+  // The folder's tables changed (CREATE, DROP): the back end looks at the folder again.
+  virtual void RefreshSqlTables() {}
   // Identity of the open data set, stored in the tree node that shows it.
   const void* Holder() const { return this; }
 

@@ -26,6 +26,20 @@ class TUserDialogs {
   // A file to open; `filter` is "Description|*.A;*.B".
   virtual std::optional<std::string> ChooseFile(const std::string& folder,
                                                 const std::string& filter) = 0;
+  // A file to load, with the dialog's title.
+  virtual std::optional<std::string> ChooseFileToLoad(const std::string& folder,
+                                                      const std::string& filter,
+                                                      const std::string& /*title*/) {
+    return ChooseFile(folder, filter);
+  }
+  // A file to write (asking before an existing one is replaced); defaultExt is added to a name
+  // without extension. Nothing when cancelled.
+  virtual std::optional<std::string> ChooseFileToSave(const std::string& /*folder*/,
+                                                      const std::string& /*filter*/,
+                                                      const std::string& /*defaultExt*/,
+                                                      const std::string& /*title*/) {
+    return std::nullopt;
+  }
 };
 
 }  // namespace orvane

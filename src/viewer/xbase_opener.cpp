@@ -8,6 +8,7 @@
 #include "export/export_values.h"
 #include "viewer/error_rules.h"
 #include "viewer/grid_columns.h"
+#include "viewer/sql_text.h"
 #include "viewer/status_texts.h"
 
 namespace orvane {
@@ -113,7 +114,10 @@ void TXBaseOpener::AfterOpen(const std::string& path, bool history, bool fallbac
   FState.InDatabaseContainer = FTable->IsInDatabase();
   FState.DisplayName = fs::path(path).filename().string();
   FState.BaseName = MakeSafeName(FState.DisplayName);
-  FState.DriverText = XBaseDriverText();
+  ConnectSql(fs::path(path).parent_path().string());
+  FState.Connected = FSql != nullptr;
+  FState.AdoConnected = FSql != nullptr;
+  FState.DriverText = FSql != nullptr ? kSqlDriverText : XBaseDriverText();
   FModel->Attach(FTable.get());
   RefreshState();
   SelectColumn(0);
@@ -161,11 +165,94 @@ void TXBaseOpener::SelectColumn(int column) {
 }
 
 void TXBaseOpener::CloseDataSets() {
-  const bool wasOpen = FTable->Active();
+  const bool wasOpen = FTable->Active() || FQuery != nullptr;
   FModel->Attach(nullptr);
   FTable->Close();
+  FQuery.reset();
+  const bool connected = FSql != nullptr;
   FState = TSourceState();
+  FState.Connected = FState.AdoConnected = connected;
+  if (connected) FState.DriverText = kSqlDriverText;
   if (wasOpen && Events()) Events()->SourceClosed();
+}
+
+void TXBaseOpener::CloseAll() {
+  CloseDataSets();
+  FSql.reset();
+  FState = TSourceState();
+}
+
+// The connection follows the folder of the table opened last; a folder that cannot be read
+// leaves the table without SQL.
+void TXBaseOpener::ConnectSql(const std::string& folder) {
+  const std::string wanted = folder.empty() ? std::string("./") : folder + "/";
+  if (FSql != nullptr && FSql->Folder() == wanted) return;
+  FSql.reset();
+  try {
+    FSql = std::make_unique<TSqlFolder>(wanted);
+  } catch (const std::exception&) {  // the table still shows; only SQL is missing
+    FSql.reset();
+  }
+}
+
+int TXBaseOpener::SqlDialect() const {
+  return FSql != nullptr ? kDialectSqlite : kDialectNone;
+}
+
+void TXBaseOpener::RunSqlSelect(const std::string& statement) {
+  if (FSql == nullptr) TSourceOpener::RunSqlSelect(statement);
+  // The table gives way to the result; an exclusive open would keep SQLite from reading it.
+  auto query = std::make_unique<TSqlQuery>();
+  if (FTable->Active() && FTable->Exclusive()) {
+    FModel->Attach(nullptr);
+    FTable->Close();
+  }
+  query->OpenQuery(*FSql, statement);
+  const std::string displayName = FState.DisplayName;
+  FModel->Attach(nullptr);
+  FTable->Close();
+  FQuery = std::move(query);
+  FState.DataSetOpen = true;
+  FState.EngineOpen = false;
+  FState.QueryMode = true;
+  FState.CanModify = false;
+  FState.Editing = false;
+  FState.Empty = FQuery->IsEmpty();
+  FState.DisplayName = (displayName.empty() ? std::string() : displayName + " : ") + "Query";
+  FState.TableInfo.clear();
+  FState.RecordInfo = RecordInfoText(FQuery->RecNo(), FQuery->RecordCount(), false);
+  FModel->Attach(FQuery.get());
+  SelectColumn(0);
+  if (Events()) Events()->SourceOpened();
+}
+
+long long TXBaseOpener::RunSqlStatement(const std::string& statement) {
+  if (FSql == nullptr) return TSourceOpener::RunSqlStatement(statement);
+  const bool tableShown = FTable->Active();
+  if (tableShown) {
+    try {
+      FTable->CheckBrowseMode();
+    } catch (const std::exception&) {  // an edit that cannot be posted is dropped
+      FTable->Cancel();
+    }
+  }
+  const long long changes = FSql->Run(statement, nullptr).Changes;
+  if (tableShown) {
+    // The grid model keeps the rows it has shown; it reads them again after a new attach.
+    FModel->Attach(nullptr);
+    try {
+      FTable->Refresh();
+    } catch (const std::exception&) {  // the statement ran; a refresh that fails changes nothing
+    }
+    FModel->Attach(FTable.get());
+    RefreshState();
+    if (Events()) Events()->SourceScrolled();
+  }
+  return changes;
+}
+
+void TXBaseOpener::RefreshSqlTables() {
+  if (FSql != nullptr) FSql->Refresh();
 }
 
 void TXBaseOpener::CancelEdit() {
@@ -177,8 +264,10 @@ void TXBaseOpener::CancelEdit() {
 
 std::vector<std::string> TXBaseOpener::FieldNames() const {
   std::vector<std::string> names;
-  if (!FTable->Active()) return names;
-  for (int i = 0; i < FTable->FieldCount(); ++i) names.push_back(FTable->Fields(i).FieldName());
+  const TDataSet* shown =
+      FQuery != nullptr ? static_cast<const TDataSet*>(FQuery.get()) : FTable.get();
+  if (!shown->Active()) return names;
+  for (int i = 0; i < shown->FieldCount(); ++i) names.push_back(shown->Fields(i).FieldName());
   return names;
 }
 

@@ -20,7 +20,14 @@
 // then TSourceEvents::SourceOpened. Moves, edits and posts refresh the record info and call
 // SourceScrolled, except while the grid model itself moves the table.
 //
-// Owns the table and the grid model; the model is detached before the table closes.
+// SQL: with a table open, the table's folder is connected to the SQL back end (sql_folder.h),
+// driver text "{xBase & SQLite} ", dialect SQLite. A SELECT's result (a TSqlQuery) replaces the
+// table in the grid (query mode: the table is closed, the connection stays); other statements
+// run on the folder and the open table is refreshed. Closing the data sets keeps the
+// connection; CloseAll drops it.
+//
+// Owns the table, the query, the connection and the grid model; the model is detached before
+// a data set closes.
 
 #include <memory>
 #include <string>
@@ -28,6 +35,8 @@
 
 #include "dataset/xb_table.h"
 #include "settings/keyed_texts.h"
+#include "sql/sql_folder.h"
+#include "sql/sql_query.h"
 #include "viewer/grid_model.h"
 #include "viewer/source_opener.h"
 
@@ -40,12 +49,18 @@ class TXBaseOpener : public TSourceOpener {
 
   void OpenFile(const TOpenRequest& request) override;
   void CloseDataSets() override;
-  void CloseAll() override { CloseDataSets(); }
+  void CloseAll() override;
   void CancelEdit() override;
   const TSourceState& State() const override { return FState; }
   std::vector<std::string> FieldNames() const override;
   TDataSetGridModel* GridModel() override { return FModel.get(); }
   void SelectColumn(int column) override;
+  int SqlDialect() const override;
+  void RunSqlSelect(const std::string& statement) override;
+  long long RunSqlStatement(const std::string& statement) override;
+  void RefreshSqlTables() override;
+
+  static constexpr const char* kSqlDriverText = "{xBase & SQLite} ";
 
   // "{xBase without SQL} ", with the Russian word for "without" on systems whose ANSI code
   // page is 1251.
@@ -56,9 +71,12 @@ class TXBaseOpener : public TSourceOpener {
   void AfterOpen(const std::string& path, bool history, bool fallbackFailed);
   void RefreshState();
   void DataSetMoved();
+  void ConnectSql(const std::string& folder);
 
   const TKeyedTexts& FTexts;
   std::unique_ptr<TxbTable> FTable;
+  std::unique_ptr<TSqlQuery> FQuery;
+  std::unique_ptr<TSqlFolder> FSql;
   std::unique_ptr<TDataSetGridModel> FModel;
   TSourceState FState;
 };

@@ -63,6 +63,7 @@ class TfmOrvaneTest : public QObject {
   void ChangesFolderOrReportsIt();
   void AboutBoxNamesTheServiceFiles();
   void ExitCancelsAnEditFirst();
+  void SqlPanelRunsStatementsOnTheFolder();
   void ApplicationErrorsAskBeforeClosing();
   void PopUpMenuFollowsTheFocus();
   void ServiceLayerOffRunsOnDefaults();
@@ -349,7 +350,7 @@ void TfmOrvaneTest::OpensATableMovesEditsPostsAndCloses() {
   QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QString("NAME"));
   QCOMPARE(model->data(model->index(1, 0)).toString(), QString("Bob Stone"));
   QCOMPARE(FWindow->windowTitle(), Q("people.dbf - " + FFolder));
-  QCOMPARE(Panel(spDriver), QString(" {xBase without SQL}  "));
+  QCOMPARE(Panel(spDriver), QString(" {xBase & SQLite}  "));
   QCOMPARE(Panel(spRecord), QString(" 1-2 "));
   QCOMPARE(Panel(spField), QString(" C(15,0) "));
   QVERIFY2(Panel(spTable).contains("Length: 24  Fields: 2"), qPrintable(Panel(spTable)));
@@ -555,6 +556,72 @@ void TfmOrvaneTest::ExitCancelsAnEditFirst() {
   FDialogs->Answer = false;
   Act("mnuExit")->trigger();
   QVERIFY(Shown("ask", "Save SQL text?"));
+  QVERIFY(!FWindow->isVisible());
+}
+
+void TfmOrvaneTest::SqlPanelRunsStatementsOnTheFolder() {
+  FWindow = Start();
+  FWindow->Settings().Write("ShowSQLPanel", "1");
+  FWindow->show();
+  QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+  QVERIFY(FWindow->OpenFileByPath(FFolder + "/people.dbf"));
+  QCOMPARE(Panel(spDriver), QString(" {xBase & SQLite}  "));
+  auto* memo = FWindow->findChild<QPlainTextEdit*>("SqlMemo");
+  auto* select = FWindow->findChild<QToolButton*>("sbSqlSelect");
+  auto* update = FWindow->findChild<QToolButton*>("sbSqlUpdate");
+  QVERIFY(memo && select && update && select->isEnabled() && update->isEnabled());
+  auto* model = qobject_cast<TDataSetGridModel*>(FWindow->Grid()->model());
+  QVERIFY(model);
+
+  // Run statement writes through the table; the grid shows the change. Run SELECT refuses it.
+  memo->setPlainText("UPDATE people\n   SET NAME = 'Ann Smith'\n WHERE NAME = 'Ann Lee'");
+  select->click();
+  QCOMPARE(model->data(model->index(0, 0)).toString(), QString("Ann Lee"));
+  update->click();
+  QVERIFY2(FWindow->LastErrorText().empty(), FWindow->LastErrorText().c_str());
+  QCOMPARE(model->data(model->index(0, 0)).toString(), QString("Ann Smith"));
+
+  // A lower-case SELECT over several lines replaces the grid's content (query mode).
+  memo->setPlainText("select NAME, BORN\nfrom people\nwhere BORN > '1990-01-01'");
+  memo->setFocus();
+  QTest::keyClick(memo, Qt::Key_R, Qt::ShiftModifier | Qt::ControlModifier);
+  QVERIFY2(FWindow->LastErrorText().empty(), FWindow->LastErrorText().c_str());
+  QVERIFY(FWindow->Opener().State().QueryMode);
+  QCOMPARE(model->rowCount(), 1);
+  QCOMPARE(model->data(model->index(0, 0)).toString(), QString("Bob Stone"));
+  QCOMPARE(model->data(model->index(0, 1)).toString(), QString("1999-12-24"));
+
+  // Errors are recorded and shown with the panel's prefix; the connection stays.
+  memo->setPlainText("SELECT * FROM nope");
+  select->click();
+  QCOMPARE(FWindow->LastErrorText(), std::string("Error of SQL Select: \rno such table: nope"));
+  QVERIFY(Shown("error", "no such table: nope"));
+  memo->setPlainText("DELETE FROM nope");
+  update->click();
+  QCOMPARE(FWindow->LastErrorText(), std::string("SQL Error: \rno such table: nope"));
+  QVERIFY(FWindow->Opener().State().Connected);
+
+  // Templates: Ctrl+J expands the letter at the end; nothing happens in an empty editor.
+  memo->clear();
+  QTest::keyClick(memo, Qt::Key_J, Qt::ControlModifier);
+  QCOMPARE(memo->toPlainText(), QString());
+  QTest::keyClicks(memo, "u");
+  QTest::keyClick(memo, Qt::Key_J, Qt::ControlModifier);
+  QCOMPARE(memo->toPlainText(), QString("UPDATE \nSET \nWHERE "));
+  QVERIFY(!memo->document()->isModified());
+  Act("mnuSqlTmplDel")->trigger();
+  QCOMPARE(memo->toPlainText(), QString("DELETE FROM \nWHERE "));
+
+  // Exit asks to save modified SQL text and writes it as UTF-8.
+  memo->setPlainText("SELECT 'caf\u00e9' FROM people");
+  memo->document()->setModified(true);
+  FDialogs->Answer = true;
+  FDialogs->Chosen = FFolder + "/saved.sql";
+  Act("mnuExit")->trigger();
+  QVERIFY(Shown("ask", "Save SQL text?"));
+  QVERIFY(Shown("save", FFolder));
+  QCOMPARE(test::ReadFileText(FFolder + "/saved.sql"),
+           std::string("SELECT 'caf\u00e9' FROM people\n"));
   QVERIFY(!FWindow->isVisible());
 }
 

@@ -41,6 +41,13 @@ class TRecordingDialogs : public TUserDialogs {
     return Chosen;
   }
 
+  std::optional<std::string> ChooseFileToSave(const std::string& folder, const std::string& filter,
+                                              const std::string&,
+                                              const std::string& title) override {
+    Shown->push_back({"save", title + "|" + filter, folder});
+    return Chosen;
+  }
+
   // Shared with the test, which keeps it after the window took the dialogs.
   std::vector<TShown>* Shown = nullptr;
   bool Answer = false;

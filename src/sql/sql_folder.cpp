@@ -1,0 +1,197 @@
+#include "sql/sql_folder.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "engine/core/text.h"
+#include "sql/xbase_vtab.h"
+
+namespace orvane {
+namespace {
+
+bool IsDbfFile(const std::filesystem::directory_entry& entry) {
+  std::error_code ec;
+  if (!entry.is_regular_file(ec)) return false;
+  const std::string name = entry.path().filename().string();
+  return name.size() > 4 && UpperText(name.substr(name.size() - 4)) == ".DBF";
+}
+
+bool IsBlankOrSemicolons(const char* text) {
+  for (; *text != 0; ++text)
+    if (*text != ';' && std::isspace(static_cast<unsigned char>(*text)) == 0) return false;
+  return true;
+}
+
+TSqlValue ColumnValue(sqlite3_stmt* stmt, int i) {
+  switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+      return TSqlValue::OfInteger(sqlite3_column_int64(stmt, i));
+    case SQLITE_FLOAT:
+      return TSqlValue::OfReal(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+      return TSqlValue::OfText(
+          std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, i))));
+    }
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+      const auto size = static_cast<size_t>(sqlite3_column_bytes(stmt, i));
+      return TSqlValue::OfBlob(bytes == nullptr ? std::string() : std::string(bytes, size));
+    }
+    default:
+      return TSqlValue();
+  }
+}
+
+// Finalizes the statement on every path.
+struct TStatementGuard {
+  sqlite3_stmt* Stmt = nullptr;
+  ~TStatementGuard() { sqlite3_finalize(Stmt); }
+};
+
+}  // namespace
+
+std::string QuoteSqlName(const std::string& name) {
+  bool plain = !name.empty() && std::isdigit(static_cast<unsigned char>(name[0])) == 0;
+  for (unsigned char c : name)
+    if (std::isalnum(c) == 0 && c != '_') plain = false;
+  if (plain && sqlite3_keyword_check(name.c_str(), static_cast<int>(name.size())) == 0) return name;
+  std::string quoted = "\"";
+  for (char c : name) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  return quoted + "\"";
+}
+
+TSqlFolder::TSqlFolder(std::string folder) : FFolder(std::move(folder)) {
+  if (FFolder.empty()) FFolder = ".";
+  if (FFolder.back() != '/') FFolder += '/';
+  Connect();
+}
+
+TSqlFolder::~TSqlFolder() {
+  Disconnect();
+}
+
+std::vector<std::string> TSqlFolder::TableNames() const {
+  std::vector<std::string> names;
+  for (const TFileEntry& f : FFiles) names.push_back(f.Name);
+  return names;
+}
+
+void TSqlFolder::Refresh() {
+  Disconnect();
+  Connect();
+}
+
+void TSqlFolder::ScanFolder() {
+  FFiles.clear();
+  std::error_code ec;
+  std::filesystem::directory_iterator it(FFolder, ec), end;
+  if (ec) throw ESqlError("Cannot read the folder " + FFolder + ": " + ec.message());
+  std::vector<std::string> files;
+  for (; it != end; it.increment(ec)) {
+    if (ec) break;
+    if (IsDbfFile(*it)) files.push_back(it->path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  // File names that differ only in case would give one table name twice; the first wins.
+  std::set<std::string> seen;
+  for (const std::string& file : files) {
+    std::string name = file.substr(0, file.size() - 4);
+    if (!seen.insert(UpperText(name)).second) continue;
+    FFiles.push_back({FFolder + file, std::move(name)});
+  }
+}
+
+void TSqlFolder::Connect() {
+  ScanFolder();
+  if (sqlite3_open_v2(":memory:", &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    const std::string message = FDb != nullptr ? sqlite3_errmsg(FDb) : "out of memory";
+    Disconnect();
+    throw ESqlError(message);
+  }
+  try {
+    RegisterXbaseModule(FDb, *this);
+    for (size_t i = 0; i < FFiles.size(); ++i)
+      Exec("CREATE VIRTUAL TABLE " + QuoteSqlName(FFiles[i].Name) + " USING xbase(" +
+           std::to_string(i) + ")");
+    sqlite3_set_authorizer(FDb, &TSqlFolder::Authorize, this);
+  } catch (...) {
+    Disconnect();
+    throw;
+  }
+}
+
+void TSqlFolder::Disconnect() noexcept {
+  sqlite3_close_v2(FDb);
+  FDb = nullptr;
+}
+
+int TSqlFolder::Authorize(void* self, int action, const char*, const char*, const char* schema,
+                          const char*) {
+  auto& folder = *static_cast<TSqlFolder*>(self);
+  const bool main = schema != nullptr && std::string_view(schema) == "main";
+  if (action == SQLITE_CREATE_TABLE && main)
+    folder.FDenied =
+        "Tables cannot be created in the folder through SQL; CREATE TEMP TABLE makes a table "
+        "for this session";
+  else if (action == SQLITE_CREATE_VTABLE)
+    folder.FDenied = "The tables of the folder are made from its files";
+  else if (action == SQLITE_DROP_VTABLE)
+    folder.FDenied = "Tables of the folder cannot be dropped through SQL";
+  else
+    return SQLITE_OK;
+  return SQLITE_DENY;
+}
+
+void TSqlFolder::Exec(const std::string& sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    const std::string message = error != nullptr ? error : sqlite3_errmsg(FDb);
+    sqlite3_free(error);
+    throw ESqlError(message);
+  }
+}
+
+TSqlOutcome TSqlFolder::Run(std::string_view statement, TSqlRowSink* sink) {
+  if (FDb == nullptr) throw ESqlError("The folder is not open");
+  TStatementGuard guard;
+  const char* tail = nullptr;
+  const std::string text(statement);
+  FDenied.clear();
+  if (sqlite3_prepare_v2(FDb, text.c_str(), static_cast<int>(text.size()), &guard.Stmt, &tail) !=
+      SQLITE_OK)
+    throw ESqlError(FDenied.empty() ? std::string(sqlite3_errmsg(FDb)) : FDenied);
+  if (guard.Stmt == nullptr) throw ESqlError("The statement is empty");
+  if (tail != nullptr && !IsBlankOrSemicolons(tail))
+    throw ESqlError("Only one statement can be run at a time");
+  TSqlOutcome outcome;
+  const int columns = sqlite3_column_count(guard.Stmt);
+  outcome.ReturnedRows = columns > 0;
+  if (sink != nullptr && columns > 0) {
+    std::vector<std::string> names;
+    for (int i = 0; i < columns; ++i) names.emplace_back(sqlite3_column_name(guard.Stmt, i));
+    sink->Columns(names);
+  }
+  std::vector<TSqlValue> row(static_cast<size_t>(columns));
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(guard.Stmt)) == SQLITE_ROW) {
+    if (sink == nullptr) continue;
+    for (int i = 0; i < columns; ++i) row[static_cast<size_t>(i)] = ColumnValue(guard.Stmt, i);
+    sink->Row(row);
+  }
+  if (rc != SQLITE_DONE) throw ESqlError(sqlite3_errmsg(FDb));
+  outcome.Changes = sqlite3_changes64(FDb);
+  if (outcome.ReturnedRows && sqlite3_stmt_readonly(guard.Stmt) != 0) outcome.Changes = 0;
+  return outcome;
+}
+
+}  // namespace orvane

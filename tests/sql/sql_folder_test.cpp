@@ -1,0 +1,398 @@
+// SQL over a folder of tables: results against Python's sqlite3 over the rows python3-dbfread
+// reads, writes checked by the index checker and the peer, rollback of a failed statement, and
+// the errors a user meets.
+
+#include "sql/sql_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dataset/xb_table.h"
+#include "support/temp_dir.h"
+
+namespace orvane {
+namespace {
+
+// Result rows in the peer script's canonical form: values tab-separated, NULL as "NULL",
+// whole numbers without a point, other reals with 10 significant digits.
+class TCanonicalSink : public TSqlRowSink {
+ public:
+  std::vector<std::string> Rows;
+  void Columns(const std::vector<std::string>&) override {}
+  void Row(const std::vector<TSqlValue>& values) override {
+    std::string line;
+    for (size_t i = 0; i < values.size(); ++i) line += (i ? "\t" : "") + Text(values[i]);
+    Rows.push_back(line);
+  }
+
+ private:
+  static std::string Text(const TSqlValue& v) {
+    switch (v.Kind) {
+      case TSqlValueKind::Null:
+        return "NULL";
+      case TSqlValueKind::Integer:
+        return std::to_string(v.Integer);
+      case TSqlValueKind::Real: {
+        if (v.Real == std::trunc(v.Real) && std::fabs(v.Real) < 1e15)
+          return std::to_string(static_cast<long long>(v.Real));
+        char text[64];
+        std::snprintf(text, sizeof text, "%.10g", v.Real);
+        return text;
+      }
+      default:
+        return v.Bytes;
+    }
+  }
+};
+
+class SqlFolderTest : public ::testing::Test {
+ protected:
+  int Cli(const std::string& args, std::string* out = nullptr) {
+    return test::RunCommand(
+        "cd '" + FDir.Path() + "' && '" + ORVANE_CLI_PATH + "' " + args + " </dev/null 2>/dev/null",
+        out);
+  }
+
+  static void ExpectSqlError(TSqlFolder& folder, const std::string& sql,
+                             const std::string& message) {
+    SCOPED_TRACE(sql);
+    try {
+      folder.Run(sql, nullptr);
+      ADD_FAILURE() << "no error";
+    } catch (const ESqlError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+
+  std::vector<std::string> Query(TSqlFolder& folder, const std::string& sql) {
+    TCanonicalSink sink;
+    folder.Run(sql, &sink);
+    return sink.Rows;
+  }
+
+  // The tables are built once for the suite and copied for each test.
+  static void SetUpTestSuite() {
+    FTemplate = new test::TempDir;
+    BuildTables(*FTemplate);
+  }
+  static void TearDownTestSuite() {
+    delete FTemplate;
+    FTemplate = nullptr;
+  }
+
+  void MakeTables() {
+    for (const char* file : {"SALES.DBF", "SALES.FPT", "SALES.CDX", "REGIONS.DBF", "REGIONS.CDX"})
+      test::WriteFileBytes(FDir.File(file), test::ReadFileBytes(FTemplate->File(file)));
+  }
+
+  static int Cli(const test::TempDir& dir, const std::string& args) {
+    return test::RunCommand("cd '" + dir.Path() + "' && '" + ORVANE_CLI_PATH + "' " + args +
+                            " </dev/null >/dev/null 2>&1");
+  }
+
+  // SALES (Visual FoxPro, memo, 2000 records, tags on NAME, AMOUNT, QTY and SOLD) and
+  // REGIONS (dBase III, a tag on CODE and one on RANK, blank and negative ranks), filled
+  // through SQL.
+  static void BuildTables(const test::TempDir& dir) {
+    ASSERT_EQ(Cli(dir,
+                  "create SALES.DBF --type vfp --field 'NAME;C;10' --field 'REGION;C;4' "
+                  "--field 'AMOUNT;N;10;2' --field 'QTY;N;4' --field 'SOLD;D' --field 'PAID;L' "
+                  "--field 'NOTE;M' --field 'STAMP;T'"),
+              0);
+    ASSERT_EQ(Cli(dir,
+                  "create REGIONS.DBF --type dbase3 --field 'CODE;C;4' --field 'TITLE;C;20' "
+                  "--field 'RANK;N;3'"),
+              0);
+    for (const char* tag : {"NAME", "AMOUNT", "QTY", "SOLD"})
+      ASSERT_EQ(Cli(dir, std::string("index create SALES.DBF --tag ") + tag + " --key " + tag), 0);
+    for (const char* tag : {"CODE", "RANK"})
+      ASSERT_EQ(Cli(dir, std::string("index create REGIONS.DBF --tag ") + tag + " --key " + tag),
+                0);
+    TSqlFolder folder(dir.Path());
+    EXPECT_EQ(folder
+                  .Run("INSERT INTO SALES (NAME, REGION, AMOUNT, QTY, SOLD, PAID, NOTE, STAMP) "
+                       "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                       "WHERE x < 2000) SELECT CASE WHEN x % 2 THEN 'N' ELSE 'n' END || (x % 37), "
+                       "'R' || (x % 6), (x * 7919 % 40000) / 100.0 - 200, x % 300, "
+                       "date('2000-01-01', '+' || x || ' days'), x % 3 = 0, "
+                       "CASE WHEN x % 5 = 0 THEN 'memo ' || x END, "
+                       "datetime('2020-03-01 08:00:00', '+' || (x * 37) || ' minutes') FROM c",
+                       nullptr)
+                  .Changes,
+              2000);
+    folder.Run(
+        "INSERT INTO REGIONS (CODE, TITLE, RANK) VALUES ('R0', 'North', 3), ('R1', 'South', "
+        "NULL), ('R2', 'East', -2), ('R3', 'West', 0), ('R4', 'Middle', NULL), ('R9', 'None', 1)",
+        nullptr);
+  }
+
+  // The peer's rows for each query, in order.
+  std::vector<std::vector<std::string>> PeerRows(const std::vector<std::string>& queries) {
+    std::string text;
+    for (const std::string& q : queries) text += q + "\n";
+    const std::string queryFile = FScratch.File("queries.sql");
+    test::WriteFileText(queryFile, text);
+    std::string out;
+    EXPECT_EQ(test::RunCommand("/usr/bin/python3 '" + std::string(ORVANE_SOURCE_DIR) +
+                                   "/tests/peers/sqlite_dbfread.py' '" + FDir.Path() + "' '" +
+                                   queryFile + "'",
+                               &out),
+              0);
+    std::vector<std::vector<std::string>> result;
+    if (out.rfind("NOPEER", 0) == 0) return result;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.rfind("Q ", 0) == 0)
+        result.emplace_back();
+      else if (!result.empty())
+        result.back().push_back(line);
+    }
+    return result;
+  }
+
+  // Runs each query here and in the peer. Queries without ORDER BY compare as sets of rows.
+  void ExpectSameAsPeer(const std::vector<std::string>& queries) {
+    const auto peer = PeerRows(queries);
+    if (peer.empty()) GTEST_SKIP() << "python3-dbfread is not installed";
+    ASSERT_EQ(peer.size(), queries.size());
+    TSqlFolder folder(FDir.Path());
+    for (size_t i = 0; i < queries.size(); ++i) {
+      SCOPED_TRACE(queries[i]);
+      std::vector<std::string> ours = Query(folder, queries[i]);
+      std::vector<std::string> theirs = peer[i];
+      if (queries[i].find("ORDER BY") == std::string::npos) {
+        std::sort(ours.begin(), ours.end());
+        std::sort(theirs.begin(), theirs.end());
+      }
+      EXPECT_EQ(ours, theirs);
+      EXPECT_FALSE(ours.empty());
+    }
+  }
+
+  std::vector<std::string> PeerQueries() {
+    return {
+        "SELECT NAME, AMOUNT, QTY FROM SALES WHERE NAME = 'N7' ORDER BY AMOUNT, QTY",
+        "SELECT COUNT(*), SUM(QTY), MIN(AMOUNT) FROM SALES WHERE AMOUNT > 150.5",
+        "SELECT AMOUNT, QTY FROM SALES WHERE AMOUNT >= -10 AND AMOUNT < 10 ORDER BY AMOUNT",
+        "SELECT QTY FROM SALES WHERE QTY > 295 ORDER BY QTY",
+        "SELECT QTY, NAME FROM SALES WHERE QTY = 17",
+        "SELECT COUNT(*) FROM SALES WHERE QTY BETWEEN 10 AND 20 AND PAID = 1",
+        "SELECT REGION, COUNT(*), ROUND(SUM(AMOUNT), 2) FROM SALES GROUP BY REGION ORDER BY REGION",
+        "SELECT s.NAME, s.QTY, r.TITLE FROM SALES s JOIN REGIONS r ON r.CODE = s.REGION "
+        "WHERE s.QTY < 5 ORDER BY s.QTY, s.NAME, r.TITLE",
+        "SELECT r.CODE, COUNT(s.NAME) FROM REGIONS r LEFT JOIN SALES s ON s.REGION = r.CODE "
+        "GROUP BY r.CODE ORDER BY r.CODE",
+        "SELECT NAME, COUNT(*) FROM SALES WHERE NAME LIKE 'n1%' GROUP BY NAME ORDER BY NAME",
+        "SELECT SOLD, QTY FROM SALES WHERE SOLD >= '2001-06-01' AND SOLD < '2001-06-20' "
+        "ORDER BY SOLD",
+        "SELECT strftime('%Y', SOLD) AS y, COUNT(*) FROM SALES GROUP BY y ORDER BY y",
+        "SELECT NOTE FROM SALES WHERE NOTE IS NOT NULL ORDER BY NOTE LIMIT 7",
+        "SELECT COUNT(*) FROM SALES WHERE NOTE IS NULL",
+        "SELECT PAID, COUNT(*) FROM SALES GROUP BY PAID ORDER BY PAID",
+        "SELECT STAMP FROM SALES WHERE QTY = 7 ORDER BY STAMP",
+        "SELECT RANK FROM REGIONS ORDER BY RANK",
+        "SELECT CODE FROM REGIONS WHERE RANK IS NULL OR RANK < 1",
+        "SELECT CODE, PRICE, LABEL, SEEN FROM V WHERE PRICE IS NULL OR SEEN IS NULL "
+        "ORDER BY CODE, PRICE, SEEN",
+        "SELECT CODE, SUM(PRICE), COUNT(SEEN), MAX(SEEN) FROM V GROUP BY CODE",
+    };
+  }
+
+  // V (Visual FoxPro, written by python3-dbf): null-able PRICE, LABEL and SEEN.
+  void MakeNullableTable() {
+    const std::string script =
+        "import dbf, datetime\n"
+        "t = dbf.Table('V.DBF', 'CODE C(6); PRICE N(8,2) null; LABEL C(12) null; SEEN D null',"
+        " dbf_type='vfp', codepage='cp1252')\n"
+        "t.open(dbf.READ_WRITE)\n"
+        "for i in range(40):\n"
+        "    t.append(('C%d' % (i % 7), None if i % 4 == 0 else i * 1.5 - 20,"
+        " None if i % 5 == 0 else 'L%d' % i,"
+        " None if i % 3 == 0 else datetime.date(2020, 1 + i % 12, 1 + i % 28)))\n"
+        "t.close()\n";
+    test::WriteFileText(FScratch.File("make_v.py"), script);
+    ASSERT_EQ(test::RunCommand("cd '" + FDir.Path() + "' && /usr/bin/python3 '" +
+                               FScratch.File("make_v.py") + "'"),
+              0);
+  }
+
+  static test::TempDir* FTemplate;
+  test::TempDir FDir;
+  test::TempDir FScratch;
+};
+
+test::TempDir* SqlFolderTest::FTemplate = nullptr;
+
+TEST_F(SqlFolderTest, QueriesMatchSqliteOverDbfread) {
+  MakeTables();
+  MakeNullableTable();
+  ExpectSameAsPeer(PeerQueries());
+}
+
+TEST_F(SqlFolderTest, IndexedConditionsUseTheTags) {
+  MakeTables();
+  TSqlFolder folder(FDir.Path());
+  struct TCase {
+    const char* Sql;
+    const char* Plan;  // what EXPLAIN QUERY PLAN names
+  };
+  const TCase cases[] = {
+      {"SELECT * FROM SALES WHERE NAME = 'N7'", "INDEX 3:NAME"},
+      {"SELECT * FROM SALES WHERE AMOUNT > 10", "INDEX 5:AMOUNT"},
+      {"SELECT * FROM SALES WHERE SOLD BETWEEN '2001-01-01' AND '2001-02-01'", "INDEX 13:SOLD"},
+      {"SELECT * FROM SALES ORDER BY QTY", "INDEX 17:QTY"},
+      {"SELECT * FROM SALES WHERE _RECNO = 5", "INDEX 64:"},
+      {"SELECT * FROM SALES WHERE REGION = 'R1'", "INDEX 0:"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    const auto rows = Query(folder, std::string("EXPLAIN QUERY PLAN ") + c.Sql);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NE(rows[0].find(c.Plan), std::string::npos) << rows[0];
+    EXPECT_EQ(rows[0].find("USE TEMP B-TREE"), std::string::npos);
+  }
+}
+
+TEST_F(SqlFolderTest, WritesKeepIndexesAndPeerReadsThem) {
+  MakeTables();
+  {
+    TSqlFolder folder(FDir.Path());
+    EXPECT_EQ(folder
+                  .Run("UPDATE SALES SET AMOUNT = AMOUNT + 1000, NOTE = 'raised' "
+                       "WHERE QTY < 50",
+                       nullptr)
+                  .Changes,
+              349);
+    EXPECT_EQ(folder.Run("DELETE FROM SALES WHERE NAME = 'n4'", nullptr).Changes, 27);
+    EXPECT_EQ(folder
+                  .Run("INSERT INTO SALES (NAME, AMOUNT, QTY, SOLD) VALUES ('new', 1.25, 7, "
+                       "'1999-12-31')",
+                       nullptr)
+                  .Changes,
+              1);
+    EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM SALES WHERE _DELETED = 1"),
+              std::vector<std::string>{"27"});
+    EXPECT_EQ(Query(folder, "SELECT _RECNO, NAME FROM SALES WHERE NAME = 'new'"),
+              std::vector<std::string>{"2001\tnew"});
+    // Recall one record through the hidden column.
+    // Deleted records take part only when the statement asks about them.
+    EXPECT_EQ(folder.Run("UPDATE SALES SET _DELETED = 0 WHERE _RECNO = 4", nullptr).Changes, 0);
+    EXPECT_EQ(folder.Run("UPDATE SALES SET _DELETED = 0 WHERE _RECNO = 4 AND _DELETED = 1", nullptr)
+                  .Changes,
+              1);
+  }
+  std::string out;
+  EXPECT_EQ(Cli("index check SALES.DBF", &out), 0) << out;
+  ExpectSameAsPeer({
+      "SELECT COUNT(*), ROUND(SUM(AMOUNT), 2) FROM SALES",
+      "SELECT NAME, AMOUNT, NOTE FROM SALES WHERE AMOUNT > 1000 ORDER BY AMOUNT, NAME",
+      "SELECT NAME, QTY, SOLD FROM SALES WHERE NAME IN ('n4', 'new') ORDER BY QTY, NAME",
+  });
+}
+
+TEST_F(SqlFolderTest, FailingMultiRowStatementChangesNothing) {
+  MakeTables();
+  const auto dbf = test::ReadFileBytes(FDir.File("SALES.DBF"));
+  TSqlFolder folder(FDir.Path());
+  const std::string all =
+      "SELECT *, _DELETED FROM SALES WHERE _DELETED IN (0, 1) ORDER BY QTY, NAME";
+  const auto before = Query(folder, all);
+  struct TCase {
+    const char* Sql;
+    const char* Message;
+  };
+  // Each fails on its 500th record, after 499 records were written.
+  const TCase cases[] = {
+      {"UPDATE SALES SET NOTE = 'x' || _RECNO, AMOUNT = 1, "
+       "QTY = CASE WHEN _RECNO = 500 THEN 10000 ELSE QTY END",
+       "10000 does not fit in field QTY N(4,0)"},
+      {"UPDATE SALES SET AMOUNT = 0, NAME = CASE WHEN _RECNO = 500 THEN 'much too long' "
+       "ELSE 'short' END",
+       "'much too long' does not fit in field NAME C(10)"},
+      {"UPDATE SALES SET SOLD = CASE WHEN _RECNO = 500 THEN '2001-02-30' ELSE SOLD END, "
+       "AMOUNT = 2",
+       "'2001-02-30' is no date for field SOLD ('yyyy-mm-dd')"},
+      {"UPDATE SALES SET _DELETED = 1, QTY = CASE WHEN _RECNO = 500 THEN -1000 ELSE QTY END",
+       "-1000 does not fit in field QTY N(4,0)"},
+  };
+  for (const TCase& c : cases) {
+    ExpectSqlError(folder, c.Sql, c.Message);
+    EXPECT_EQ(Query(folder, all), before);
+  }
+  // The record images are back byte for byte (memo texts written by the failed statement stay
+  // in blocks no record points to, as after any memo change).
+  EXPECT_EQ(test::ReadFileBytes(FDir.File("SALES.DBF")), dbf);
+  std::string out;
+  EXPECT_EQ(Cli("index check SALES.DBF", &out), 0) << out;
+
+  // Records a failed INSERT appended stay as deleted records.
+  ExpectSqlError(folder,
+                 "INSERT INTO SALES (NAME, QTY) SELECT NAME, CASE WHEN _RECNO = 500 THEN 'x' "
+                 "ELSE QTY END FROM SALES",
+                 "'x' is no number for field QTY");
+  EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM SALES"), std::vector<std::string>{"2000"});
+  EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM SALES WHERE _DELETED = 1"),
+            std::vector<std::string>{"499"});
+  EXPECT_EQ(Cli("index check SALES.DBF", &out), 0) << out;
+}
+
+TEST_F(SqlFolderTest, BadInputGivesClearMessages) {
+  MakeTables();
+  TSqlFolder folder(FDir.Path());
+  struct TCase {
+    const char* Sql;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"SELEC * FROM SALES", "near \"SELEC\": syntax error"},
+      {"SELECT * FROM NOPE", "no such table: NOPE"},
+      {"SELECT NOPE FROM SALES", "no such column: NOPE"},
+      {"SELECT 1; DELETE FROM SALES", "Only one statement can be run at a time"},
+      {"UPDATE SALES SET _RECNO = 5 WHERE _RECNO = 1",
+       "The record number of a record cannot be changed"},
+      {"ALTER TABLE SALES RENAME TO X", "Tables of the folder cannot be renamed through SQL"},
+      {"DROP TABLE SALES", "Tables of the folder cannot be dropped through SQL"},
+      {"CREATE TABLE NEWT (A)",
+       "Tables cannot be created in the folder through SQL; CREATE TEMP TABLE makes a table "
+       "for this session"},
+      {"CREATE VIRTUAL TABLE X USING xbase(0)", "The tables of the folder are made from its files"},
+  };
+  for (const TCase& c : cases) ExpectSqlError(folder, c.Sql, c.Message);
+  EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM SALES"), std::vector<std::string>{"2000"});
+  // A table of the session only.
+  folder.Run("CREATE TEMP TABLE picks AS SELECT NAME FROM SALES WHERE QTY = 1", nullptr);
+  EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM picks"), std::vector<std::string>{"7"});
+}
+
+TEST_F(SqlFolderTest, TableHeldExclusivelyFailsAndStaysUnchanged) {
+  MakeTables();
+  TSqlFolder folder(FDir.Path());
+  const auto dbf = test::ReadFileBytes(FDir.File("SALES.DBF"));
+  TxbTable holder;  // another program's exclusive open: a second open file description
+  holder.SetDatabaseName(FDir.Path());
+  holder.SetTableName("SALES.DBF");
+  holder.SetExclusive(true);
+  holder.Open();
+  for (const char* sql : {"SELECT COUNT(*) FROM SALES", "DELETE FROM SALES WHERE QTY = 1"}) {
+    SCOPED_TRACE(sql);
+    try {
+      folder.Run(sql, nullptr);
+      ADD_FAILURE() << "no error";
+    } catch (const ESqlError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Cannot open SALES.DBF: ", 0), 0u) << e.what();
+    }
+  }
+  EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM REGIONS"), std::vector<std::string>{"6"});
+  holder.Close();
+  EXPECT_EQ(test::ReadFileBytes(FDir.File("SALES.DBF")), dbf);
+  EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM SALES"), std::vector<std::string>{"2000"});
+}
+
+}  // namespace
+}  // namespace orvane
