@@ -166,13 +166,15 @@ TEST(TxbCDXCorpusTest, EveryCorpusIndexReadsInOrderAndPassesTheChecker) {
       const TxbTagCheckReport report = CheckTag(tag, comparable);
       std::string problems;
       for (const std::string& p : report.Problems) problems += p.substr(0, 300) + "\n";
-      std::string known = KnownFinding(index.Relative, tag.TagName());
+      const std::string known = KnownFinding(index.Relative, tag.TagName());
       // A key this program cannot compile against the table (another table's fields, an alias
-      // or a function we lack) makes a tag it cannot keep current: the check says so first.
-      if (known.empty() && tag.KeyFallback() && table != nullptr)
-        known = "the key expression " + tag.KeyExpr() +
-                " does not compile against the table; the tag cannot be kept current";
-      if (known.empty()) {
+      // or a function we lack) makes a tag it cannot keep current: the check says so.
+      if (known.empty() && tag.KeyFallback() && table != nullptr) {
+        EXPECT_EQ(report.Problems,
+                  std::vector<std::string>{"the key expression " + tag.KeyExpr() +
+                                           " does not compile against the table; the tag "
+                                           "cannot be kept current"});
+      } else if (known.empty()) {
         EXPECT_TRUE(report.Ok()) << problems;
       } else {
         ++findings;
