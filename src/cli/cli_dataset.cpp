@@ -57,6 +57,7 @@ std::unique_ptr<TxbTable> OpenDataTable(const TGlobalOptions& options, const std
   table->SetUseDeleted(narrowing.UseDeleted);
   if (options.HasPassword && (!narrowing.PasswordWhenEncrypted || HeaderSaysEncrypted(path)))
     table->Password = options.Password;
+  table->SetIndexFiles(narrowing.IndexFiles);
   table->Open();
   if (narrowing.Fields.empty() && narrowing.Filter.empty() && narrowing.Order.empty()) return table;
 
@@ -75,6 +76,7 @@ std::unique_ptr<TxbTable> OpenDataTable(const TGlobalOptions& options, const std
     table->SetFiltered(true);
   }
   table->SetIndexName(narrowing.Order);
+  table->SetIndexFiles(narrowing.IndexFiles);
   table->Open();
   return table;
 }

@@ -24,6 +24,9 @@ struct TDataTableOptions {
   std::vector<std::string> Fields;  // empty: every field
   std::string Filter;               // UTF-8; empty: none
   std::string Order;                // tag name; empty: natural order
+  // Index files opened beside the production index and kept current (--index); names without
+  // a folder are found beside the table.
+  std::vector<std::string> IndexFiles;
   // The global password goes to the table only when its header marks it encrypted (import
   // reads one table and writes another, and either may be the encrypted one).
   bool PasswordWhenEncrypted = false;

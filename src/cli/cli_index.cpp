@@ -84,7 +84,8 @@ TxbIndexFile& TCliIndexes::Open(const std::string& name, bool create, TxbCollati
     const size_t slash = FTable.Path().find_last_of('/');
     if (slash != std::string::npos) path = FTable.Path().substr(0, slash + 1) + path;
   }
-  path = DefaultExt(path, kind == TxbIndexKind::IDX ? ".IDX" : ".CDX");
+  path = DefaultExt(path,
+                    CompanionExtension(FTable.Path(), kind == TxbIndexKind::IDX ? ".IDX" : ".CDX"));
   for (const auto& file : FFiles)
     if (file->File() != nullptr && file->File()->Path() == FindFileNoCase(ExpandFileName(path)))
       return *file;
@@ -95,8 +96,7 @@ TxbIndexFile& TCliIndexes::Open(const std::string& name, bool create, TxbCollati
                                          FTable.ReadWrite(), path, FOptions.Password)
           : OpenIndexFileByExtension(&FTable, path, create, FTable.Shared(), FTable.ReadWrite(),
                                      collation, FOptions.Password);
-  if (file->File() == nullptr)
-    RaiseError(kErrFileNotFound, kLocOpen, UpperPath(ExpandFileName(path)));
+  if (file->File() == nullptr) RaiseError(kErrFileNotFound, kLocOpen, ExpandFileName(path));
   if (!IndexFileOpened(*file)) throw EFailure(IndexFileErrorText(*file));
   FFiles.push_back(std::move(file));
   return *FFiles.back();

@@ -8,7 +8,7 @@
 namespace orvane::cli {
 
 const char* const kAppendHelp =
-    "Usage: orvanedbf-cli append TABLE FIELD=VALUE...\n"
+    "Usage: orvanedbf-cli append TABLE FIELD=VALUE... [--index FILE]...\n"
     "\n"
     "Appends one record and prints its record number. Fields not named are blank (numbers 0).\n"
     "Values are typed as in the program: text in UTF-8 (converted to the table's code page),\n"
@@ -19,9 +19,12 @@ const char* const kAppendHelp =
 int RunAppend(const TGlobalOptions& options, TArgs& args) {
   std::string table;
   std::vector<TAssignment> values;
+  std::vector<std::string> indexes;
   while (!args.Done()) {
     std::string a = args.Next();
-    if (!a.empty() && a[0] == '-')
+    if (a == "--index")
+      indexes.push_back(args.Value(a));
+    else if (!a.empty() && a[0] == '-')
       throw EUsage("append: unknown option " + a);
     else if (table.empty())
       table = a;
@@ -31,7 +34,9 @@ int RunAppend(const TGlobalOptions& options, TArgs& args) {
   if (table.empty()) throw EUsage("append: TABLE is missing");
   // Through the dataset, so that the record gets what the viewer gives it: auto-increment
   // numbers, field rules and the production index's keys.
-  auto t = OpenDataTable(options, table, EditingOptions());
+  TDataTableOptions editing = EditingOptions();
+  editing.IndexFiles = indexes;
+  auto t = OpenDataTable(options, table, editing);
   t->Append();
   AssignFields(*t, values);
   t->Post();

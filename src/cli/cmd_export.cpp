@@ -25,14 +25,15 @@ const char* const kExportHelp =
     "                            [--dbf-type dbase3|dbase4|foxpro2|vfp] [--fields A,B]\n"
     "                            [--filter EXPR] [--order TAG] [--append] [--title T]\n"
     "                            [--input-format csv|tab|html|xml|cds|dbf]\n"
+    "                            [--encoding utf-8|utf-16]\n"
     "\n"
     "Writes the records of TABLE to the file OUT as the viewer's Export menu does, with the\n"
     "same writers and the default export settings (delimiter ',' or ';' with ANSI code page\n"
     "1251, decimal separator '.', quoted texts):\n"
-    "  csv   delimited text, UTF-16 with byte-order mark, a line of field names first\n"
+    "  csv   delimited text, a line of field names first\n"
     "  tab   the same, separated by TAB\n"
     "  txt   fixed-width columns; written as the lower-case safe name of OUT with .txt\n"
-    "  html  one HTML table, UTF-16\n"
+    "  html  one HTML table\n"
     "  xml   XML data packet (the client-dataset form), UTF-8\n"
     "  sxml  simple XML: one ROW element per record, one element per field, UTF-8\n"
     "  dbf   a new xBase table of --dbf-type, with the source's fields (those of types the\n"
@@ -59,6 +60,9 @@ const char* const kExportHelp =
     "                 reader cannot read stops the export with nothing written (text, HTML\n"
     "                 and XML outputs and appends read the source through first). They take\n"
     "                 no --fields, --filter or --order\n"
+    "  --encoding E   text of csv, tab, txt and html: utf-8 (the default; no byte-order mark)\n"
+    "                 or utf-16 (little-endian with byte-order mark, as the viewer writes);\n"
+    "                 SCHEMA.INI names it (CharacterSet=65001 or Unicode)\n"
     "\n"
     "Deleted records are not written. A progress bar is drawn on standard error when it is a\n"
     "terminal; Ctrl-C stops after the current record, closes OUT properly and exits with 1.\n"
@@ -105,7 +109,7 @@ TCreateDbfType DbfTypeOfName(const std::string& name) {
 }
 
 struct TExportArgs {
-  std::string Table, Out, FormatName, DbfTypeName, Title, InputFormat;
+  std::string Table, Out, FormatName, DbfTypeName, Title, InputFormat, EncodingName;
   bool HasTitle = false;
   TDataTableOptions Narrowing;
   bool Append = false;
@@ -132,6 +136,8 @@ TExportArgs ParseExportArgs(TArgs& args) {
       a.HasTitle = true;
     } else if (arg == "--append")
       a.Append = true;
+    else if (arg == "--encoding")
+      a.EncodingName = args.Value(arg);
     else if (!arg.empty() && arg[0] == '-')
       throw EUsage("export: unknown option " + arg);
     else if (a.Table.empty())
@@ -158,17 +164,17 @@ TFormat ChooseFormat(const TExportArgs& a) {
   }
   if (!a.DbfTypeName.empty() && format != TFormat::Dbf)
     throw EUsage("export: --dbf-type is only for --format dbf");
-  const bool workbook = format == TFormat::Xls || format == TFormat::Xlsx;
-  if (a.Append && (format == TFormat::Txt || workbook))
-    throw EUsage("export: --append is not possible with the " + std::string(FormatLabel(format)) +
-                 " format");
-  if (a.HasTitle && !workbook) throw EUsage("export: --title is only for xls and xlsx");
-  // A workbook name that says the other workbook format would mislead whoever opens it.
-  const std::string extension = LowerAscii(FileExtension(a.Out));
-  if (workbook && (extension == "xls" || extension == "xlsx") &&
-      extension != std::string(FormatLabel(format)))
-    throw EUsage("export: the name " + a.Out + " does not fit --format " + a.FormatName);
+  std::string Table, Out, FormatName, DbfTypeName, Title, InputFormat, EncodingName;
+  bool HasTitle = false;
   return format;
+}
+
+// Unix tools expect UTF-8; UTF-16 is what the viewer writes.
+TTextEncoding EncodingOfName(const std::string& name) {
+  const std::string lower = LowerAscii(name);
+  if (lower.empty() || lower == "utf-8" || lower == "utf8") return TTextEncoding::Utf8;
+  if (lower == "utf-16" || lower == "utf16") return TTextEncoding::Utf16;
+  throw EUsage("export: --encoding must be utf-8 or utf-16, not '" + name + "'");
 }
 
 // Appends the records to an existing table, as the viewer's DBF export does for a table that
@@ -238,6 +244,7 @@ int RunExport(const TGlobalOptions& options, TArgs& args) {
   const TFormat format = ChooseFormat(a);
   const TCreateDbfType dbfType =
       a.DbfTypeName.empty() ? TCreateDbfType::VFP3 : DbfTypeOfName(a.DbfTypeName);
+  const TTextEncoding encoding = EncodingOfName(a.EncodingName);
 
   std::unique_ptr<TDataSet> table;
   if (const TSourceFileKind kind = InputSourceKind("export", a.Table, a.InputFormat);
@@ -265,6 +272,7 @@ int RunExport(const TGlobalOptions& options, TArgs& args) {
     TExportOptions exportOptions;
     exportOptions.Append = a.Append;
     exportOptions.Progress = progress.get();
+    exportOptions.Settings.Encoding = encoding;
     result = Write(format, *table, fileName, exportOptions, a.Title);
   }
   progress->Finish(!result.Cancelled && progress->Errors().empty());

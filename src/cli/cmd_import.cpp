@@ -13,11 +13,12 @@ namespace orvane::cli {
 
 const char* const kImportHelp =
     "Usage: orvanedbf-cli import TABLE FROM [--format csv|tab|html|xml|cds|dbf]\n"
+    "                            [--index FILE]...\n"
     "\n"
     "Appends the records of FROM to TABLE as the viewer's import does: each field of FROM goes\n"
     "to the field of TABLE with the same name (or its safe name); fields without a counterpart\n"
-    "are skipped, values are converted to the field types of TABLE, and TABLE's production\n"
-    "index is kept up to date. Without --format the format comes from the extension of FROM\n"
+    "are skipped, values are converted to the field types of TABLE, and TABLE's index files\n"
+    "are kept up to date. Without --format the format comes from the extension of FROM\n"
     "(.csv .tab .htm .html .xml .cds .dbf). Text and HTML files are described in SCHEMA.INI\n"
     "beside them (a section is written when there is none, as the viewer does); an XML file\n"
     "is a data packet when its first 128 bytes name a DATAPACKET, else ADO XML. Deleted\n"
@@ -52,10 +53,13 @@ std::string SourceFormat(const std::string& formatOption, const std::string& fro
 
 int RunImport(const TGlobalOptions& options, TArgs& args) {
   std::string table, from, formatOption;
+  std::vector<std::string> indexes;
   while (!args.Done()) {
     const std::string a = args.Next();
     if (a == "--format")
       formatOption = args.Value(a);
+    else if (a == "--index")
+      indexes.push_back(args.Value(a));
     else if (!a.empty() && a[0] == '-')
       throw EUsage("import: unknown option " + a);
     else if (table.empty())
@@ -80,6 +84,7 @@ int RunImport(const TGlobalOptions& options, TArgs& args) {
   TDataTableOptions writing;
   writing.ReadWrite = true;
   writing.PasswordWhenEncrypted = true;
+  writing.IndexFiles = indexes;
   auto destination = OpenDataTable(options, table, writing);
   if (format != "dbf") CheckValuesFit(*source, *destination, from);
 

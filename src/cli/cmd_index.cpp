@@ -93,7 +93,8 @@ TIndexArgs ReadArgs(TArgs& args, const std::string& command) {
 }
 
 std::string TableBaseFile(const TxbFoxFile& table) {
-  return BaseName(table.Path()) + (table.IsDBase4() ? ".MDX" : ".CDX");
+  return BaseName(table.Path()) +
+         CompanionExtension(table.Path(), table.IsDBase4() ? ".MDX" : ".CDX");
 }
 
 // The collation column of index list: CDX and IDX tags have one.

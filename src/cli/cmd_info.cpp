@@ -67,7 +67,7 @@ void PrintText(TxbFoxFile& t) {
     std::snprintf(line, sizeof line, "  %3d  ", f.Number);
     o << line << FieldNameText(f.Name);
     for (size_t pad = FieldNameText(f.Name).size(); pad < 11; ++pad) o << ' ';
-    o << ' ' << f.Type << ' ';
+    o << ' ' << f.FileType << ' ';
     std::snprintf(line, sizeof line, "%5d %3d", f.Length, f.Decimals);
     o << line;
     std::string flags = FlagsText(f.Flags);
@@ -99,7 +99,7 @@ void PrintJson(TxbFoxFile& t) {
   for (const TxbFieldDesc& f : t.FieldDescs()) {
     if (f.Number > 1) o << ",";
     o << "{\"name\":" << JsonString(FieldNameText(f.Name))
-      << ",\"type\":" << JsonString(std::string(1, f.Type)) << ",\"length\":" << f.Length
+      << ",\"type\":" << JsonString(std::string(1, f.FileType)) << ",\"length\":" << f.Length
       << ",\"decimals\":" << f.Decimals << ",\"flags\":" << static_cast<int>(f.Flags) << "}";
   }
   o << "],\"indexes\":[]}\n";

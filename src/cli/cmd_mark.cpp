@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "cli/cli_dataset.h"
 #include "cli/commands.h"
@@ -7,13 +8,13 @@
 namespace orvane::cli {
 
 const char* const kDeleteHelp =
-    "Usage: orvanedbf-cli delete TABLE --recno N\n"
+    "Usage: orvanedbf-cli delete TABLE --recno N [--index FILE]...\n"
     "\n"
     "Marks record N as deleted. The table is opened\n"
     "exclusively unless --shared is given; a shared table's record is locked meanwhile.\n";
 
 const char* const kRecallHelp =
-    "Usage: orvanedbf-cli recall TABLE --recno N\n"
+    "Usage: orvanedbf-cli recall TABLE --recno N [--index FILE]...\n"
     "\n"
     "Removes the deletion mark of record N. The table is opened\n"
     "exclusively unless --shared is given; a shared table's record is locked meanwhile.\n";
@@ -25,10 +26,13 @@ int RunMark(const TGlobalOptions& options, TArgs& args, bool deleting) {
   const std::string command = args.Command();
   std::string table;
   int recNo = 0;
+  std::vector<std::string> indexes;
   while (!args.Done()) {
     std::string a = args.Next();
     if (a == "--recno")
       recNo = args.IntValue(a, 1);
+    else if (a == "--index")
+      indexes.push_back(args.Value(a));
     else if (!a.empty() && a[0] == '-')
       throw EUsage(command + ": unknown option " + a);
     else if (table.empty())
@@ -40,7 +44,9 @@ int RunMark(const TGlobalOptions& options, TArgs& args, bool deleting) {
   if (recNo == 0) throw EUsage(command + ": --recno is missing");
   // Through the dataset, as the viewer marks records: under the record's lock on a shared
   // table, with the production index kept up.
-  auto t = OpenDataTable(options, table, EditingOptions());
+  TDataTableOptions editing = EditingOptions();
+  editing.IndexFiles = indexes;
+  auto t = OpenDataTable(options, table, editing);
   GoToRecord(*t, recNo);
   if (deleting)
     t->Delete();

@@ -12,7 +12,11 @@ struct TCommand {
   const char* Summary;
   const char* Help;  // full text for "orvanedbf-cli NAME --help"
   int (*Run)(const TGlobalOptions& options, TArgs& args);
+  bool WritesRecords = false;  // the help ends with kIndexUpkeepHelp
 };
+
+// What a command that writes records keeps current: the help of every such command ends so.
+extern const char* const kIndexUpkeepHelp;
 
 int RunInfo(const TGlobalOptions& options, TArgs& args);
 int RunCat(const TGlobalOptions& options, TArgs& args);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/core/bytes.h"
@@ -31,13 +32,7 @@ std::string DateText(const std::string& raw) {
   return t.substr(0, 4) + "-" + t.substr(4, 2) + "-" + t.substr(6, 2);
 }
 
-std::string DateTimeText(const std::string& bytes) {
-  if (bytes.size() < 8) return std::string();
-  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  int32_t day = static_cast<int32_t>(GetLE32(p));
-  int32_t ms = static_cast<int32_t>(GetLE32(p + 4));
-  if (day == 0 && ms == 0) return std::string();
-  if (bytes.find_first_not_of(' ') == std::string::npos) return std::string();
+std::string DayTimeText(int32_t day, int32_t ms) {
   int y = 0, m = 0, d = 0;
   DBFDate().DecodeDay(day, y, m, d);
   if (ms < 0 || ms >= 86400000) ms = 0;
@@ -47,6 +42,30 @@ std::string DateTimeText(const std::string& bytes) {
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", y, m, d, secs / 3600,
                 secs / 60 % 60, secs % 60);
   return buf;
+}
+
+std::string DateTimeText(const std::string& bytes) {
+  if (bytes.size() < 8) return std::string();
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  int32_t day = static_cast<int32_t>(GetLE32(p));
+  int32_t ms = static_cast<int32_t>(GetLE32(p + 4));
+  if (day == 0 && ms == 0) return std::string();
+  if (bytes.find_first_not_of(' ') == std::string::npos) return std::string();
+  return DayTimeText(day, ms);
+}
+
+// A dBase level 7 timestamp: milliseconds counted from 1 January of year 1 as day 1.
+std::string Level7StampText(double ms) {
+  constexpr double kMsPerDay = 86400000.0;
+  constexpr int32_t kDayBeforeYearOne = 1721425;
+  if (!(ms > 0 && ms < 1e16)) return std::string();
+  const double days = std::floor(ms / kMsPerDay);
+  return DayTimeText(static_cast<int32_t>(days) + kDayBeforeYearOne,
+                     static_cast<int32_t>(ms - days * kMsPerDay));
+}
+
+bool AllZero(const std::string& bytes) {
+  return bytes.find_first_not_of('\0') == std::string::npos;
 }
 
 std::string CurrencyText(const std::string& bytes) {
@@ -88,6 +107,11 @@ std::string FieldText(TxbFoxFile& table, int n, bool raw) {
   const TxbFieldDesc* f = table.FieldDesc(n);
   if (!f) return std::string();
   const bool vfp = table.IsVisualFoxPro();
+  // dBase level 7 binary numbers without a value hold zero bytes.
+  const bool level7Binary =
+      table.IsDBase7() && (f->Type == 'I' || f->Type == 'T' || (f->Type == 'B' && f->Length == 8));
+  if (level7Binary && AllZero(table.GetBytes(n))) return std::string();
+  if (table.IsNull(n)) return std::string();
   switch (f->Type) {
     case 'N':
     case 'F':
@@ -97,6 +121,7 @@ std::string FieldText(TxbFoxFile& table, int n, bool raw) {
     case 'L':
       return table.GetLogical(n) ? "T" : "F";
     case 'T':
+      if (table.IsDBase7()) return Level7StampText(table.GetNumber(n));
       return DateTimeText(table.GetBytes(n));
     case 'Y':
       return CurrencyText(table.GetBytes(n));
@@ -109,6 +134,10 @@ std::string FieldText(TxbFoxFile& table, int n, bool raw) {
     case 'M':
     case 'G':
       return MemoText(table, n, raw);
+    case 'W':  // a Visual FoxPro blob: its length, as for general fields
+      return std::to_string(table.MemoLength(n));
+    case 'Q':  // a Visual FoxPro varbinary: its length
+      return std::to_string(table.GetBytes(n).size());
     default:
       break;
   }

@@ -14,6 +14,15 @@
 #include "engine/core/locale.h"
 
 namespace orvane::cli {
+namespace {}  // namespace
+
+const char* const kIndexUpkeepHelp =
+    "\n"
+    "Index files kept current: the table's production index (the .CDX or .MDX of its name)\n"
+    "and each file given with --index FILE (repeatable; .CDX .IDX .NTX .NDX .MDX, beside the\n"
+    "table unless FILE names a folder). Other index files of the table are not opened and go\n"
+    "stale: name a Clipper table's .NTX files with --index.\n";
+
 namespace {
 
 const TCommand kCommands[] = {
@@ -22,19 +31,19 @@ const TCommand kCommands[] = {
     {"count", "count the visible records, optionally filtered", kCountHelp, RunCount},
     {"eval", "evaluate an xBase expression on a record", kEvalHelp, RunEval},
     {"create", "create a new empty table", kCreateHelp, RunCreate},
-    {"append", "append a record", kAppendHelp, RunAppend},
-    {"update", "change fields of a record", kUpdateHelp, RunUpdate},
-    {"delete", "mark a record as deleted", kDeleteHelp, RunDelete},
-    {"recall", "remove the deletion mark of a record", kRecallHelp, RunRecall},
+    {"append", "append a record", kAppendHelp, RunAppend, true},
+    {"update", "change fields of a record", kUpdateHelp, RunUpdate, true},
+    {"delete", "mark a record as deleted", kDeleteHelp, RunDelete, true},
+    {"recall", "remove the deletion mark of a record", kRecallHelp, RunRecall, true},
     {"index", "list, create, drop or check index tags", kIndexHelp, RunIndex},
-    {"reindex", "build every index tag of a table again", kReindexHelp, RunReindex},
+    {"reindex", "build every index tag of a table again", kReindexHelp, RunReindex, true},
     {"seek", "find a key in an index tag", kSeekHelp, RunSeek},
     {"export", "write the records as CSV, TAB, TXT, HTML, XML, DBF, XLS or XLSX", kExportHelp,
      RunExport},
-    {"import", "append the records of another file", kImportHelp, RunImport},
+    {"import", "append the records of another file", kImportHelp, RunImport, true},
     {"sql", "run an SQL statement on the tables of a folder", kSqlHelp, RunSql},
-    {"pack", "remove the deleted records", kPackHelp, RunPack},
-    {"zap", "remove every record", kZapHelp, RunZap},
+    {"pack", "remove the deleted records", kPackHelp, RunPack, true},
+    {"zap", "remove every record", kZapHelp, RunZap, true},
     {"rename", "rename a table with its memo and index files", kRenameHelp, RunRename},
     {"codepage", "show or set the code page mark", kCodepageHelp, RunCodepage},
     {"convert", "convert the text between OEM and ANSI", kConvertHelp, RunConvert},
@@ -143,6 +152,7 @@ int Run(int argc, char** argv) {
     TArgs args(command, rest);
     if (args.HelpRequested()) {
       std::cout << c.Help;
+      if (c.WritesRecords) std::cout << kIndexUpkeepHelp;
       return 0;
     }
     return c.Run(options, args);

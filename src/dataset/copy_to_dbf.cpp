@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "dataset/dataset.h"
+#include "dataset/date_serial.h"
 #include "dataset/field.h"
 #include "dataset/record_walk.h"
 #include "dataset/unicode_text.h"
@@ -24,6 +25,7 @@
 #include "engine/core/unicode.h"
 #include "engine/table/fox_file.h"
 #include "engine/table/language_driver.h"
+#include "engine/table/table_builder.h"
 
 namespace orvane {
 namespace {
@@ -32,8 +34,6 @@ constexpr int kMaxNumericSize = 16;
 constexpr int kSampleRun = 32;
 constexpr int kMaxSampledWidth = 20;
 constexpr size_t kChunkBytes = 1 << 20;
-constexpr double kMsPerDay = 86400000.0;
-constexpr double kDaysBeforeSerialZero = 693594.0;  // 1 January 0001 (day 1) to 30 Dec 1899
 constexpr const char* kWorkSuffix = ".orvane-copy";
 
 // How one field of the new table gets its value.
@@ -136,15 +136,19 @@ class TCopyWorkFolder {
     return FFolder + "/" + targetPath.substr(FTargetFolder.size());
   }
 
-  // Moves every file of the folder (the table and its memo file) into the target's folder.
-  void Commit() {
+  // Moves every file of the folder (the table and its memo file) into the target's folder,
+  // then removes the memo file and production index an old table of that name leaves behind.
+  void Commit(const std::string& targetPath) {
+    std::vector<std::string> moved;
     for (const std::string& name : Files()) {
       const std::string target = FTargetFolder + name;
       if (::rename((FFolder + "/" + name).c_str(), target.c_str()) != 0)
         RaiseError(MapErrno(errno, 101), kLocRename, target);
+      moved.push_back(target);
     }
     FCommitted = true;
     ::rmdir(FFolder.c_str());
+    RemoveStaleCompanions(targetPath, moved);
   }
 
  private:
@@ -581,7 +585,7 @@ void CopyValue(const TFieldCopy& copy, TxbCopyTarget& target, const uint8_t* sou
     }
     case TCopyKind::DateTime: {
       const double serial = value.AsDateTime();
-      const double ms = std::round((serial + kDaysBeforeSerialZero) * kMsPerDay);
+      const double ms = MsFromDateSerial(serial);
       if (!std::isfinite(serial) || ms <= 0)
         throw EDatabaseError(NumberText(serial) + " is no date of the years 1 to 9999");
       target.SetNumber(copy.Target, ms);
@@ -655,7 +659,7 @@ void TxbCopyToDBF::Run() {
     target.Finish();
     FRecordsCopied = target.Count();
   }
-  work.Commit();
+  work.Commit(targetPath);
   DbfTable->Open();
   if (StructureOnly) return;
   DbfTable->First();

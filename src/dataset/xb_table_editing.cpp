@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "dataset/date_serial.h"
 #include "dataset/xb_cursor.h"
 #include "dataset/xb_table.h"
 #include "engine/core/code_page.h"
@@ -10,9 +11,6 @@
 
 namespace orvane {
 namespace {
-
-constexpr double kMsPerDay = 86400000.0;
-constexpr double kDaysBeforeSerialZero = 693594.0;  // 1 January 0001 (day 1) to 30 Dec 1899
 
 TxbRecordBuffer& XbBuffer(TRecordBuffer& buffer) {
   return static_cast<TxbRecordBuffer&>(buffer);
@@ -36,6 +34,15 @@ void TxbTable::SetFieldData(const TField& field, TRecordBuffer& buffer, const TV
   TxbTableCursor& cursor = *FCursor;
   TxbRecordRedirect redirect(cursor, XbBuffer(buffer).Data);
   const int codePage = cursor.CodePageInUse();
+  // A nullable Visual FoxPro field stores a missing value as null; texts are left out, as an
+  // empty text is null to the dataset but an empty value to the table.
+  const bool text =
+      field.DataType() == TFieldType::ftString || field.DataType() == TFieldType::ftWideString;
+  if (value.IsNull() && !text && cursor.FieldDesc(n) != nullptr &&
+      cursor.FieldDesc(n)->NullBit >= 0) {
+    cursor.SetNull(n, true);
+    return;
+  }
   switch (field.DataType()) {
     case TFieldType::ftString:
     case TFieldType::ftWideString:
@@ -45,12 +52,19 @@ void TxbTable::SetFieldData(const TField& field, TRecordBuffer& buffer, const TV
     case TFieldType::ftInteger:
     case TFieldType::ftWord:
     case TFieldType::ftAutoInc:
-      cursor.SetNumber(n, value.IsNull() ? 0.0 : static_cast<double>(value.AsInteger()));
+      // A missing value stays missing (blanks in a number stored as text), never a 0.
+      if (value.IsNull())
+        cursor.ClearNumber(n);
+      else
+        cursor.SetNumber(n, static_cast<double>(value.AsInteger()));
       break;
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency:
     case TFieldType::ftBCD:
-      cursor.SetNumber(n, value.IsNull() ? 0.0 : value.AsFloat());
+      if (value.IsNull())
+        cursor.ClearNumber(n);
+      else
+        cursor.SetNumber(n, value.AsFloat());
       break;
     case TFieldType::ftBoolean:
       cursor.SetLogical(n, !value.IsNull() && value.AsBoolean());
@@ -60,9 +74,7 @@ void TxbTable::SetFieldData(const TField& field, TRecordBuffer& buffer, const TV
       break;
     case TFieldType::ftDateTime:
     case TFieldType::ftTime:
-      cursor.SetNumber(
-          n, value.IsNull() ? 0.0
-                            : std::round((value.AsDateTime() + kDaysBeforeSerialZero) * kMsPerDay));
+      cursor.SetNumber(n, value.IsNull() ? 0.0 : MsFromDateSerial(value.AsDateTime()));
       break;
     case TFieldType::ftMemo:
     case TFieldType::ftWideMemo:

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "dataset/date_serial.h"
 #include "dataset/display_format.h"
 #include "dataset/field_types.h"
 #include "dataset/xb_cursor.h"
@@ -14,12 +15,11 @@
 namespace orvane {
 namespace {
 
-constexpr std::string_view kAcceptedTypes = "BCDFGILMNTY";
+// dBase level 7 O + @ come as B I T, Visual FoxPro V as C.
+constexpr std::string_view kAcceptedTypes = "BCDFGILMNQTWY";
 // Milliseconds of 30 December 1899, midnight, counted from 1 January 0001 as day 1: the value
 // of a T field without a date.
 constexpr double kEmptyDateTimeMs = 59926521600000.0;
-constexpr double kMsPerDay = 86400000.0;
-constexpr double kDaysBeforeSerialZero = 693594.0;
 
 bool IsSystemField(const TxbFieldDesc& desc) {
   return (desc.Flags & 0x01) != 0;
@@ -47,7 +47,7 @@ TFieldType MapType(const TxbTableCursor& cursor, const TxbFieldDesc& desc, bool 
     case 'B':
       return IsDoubleB(cursor, desc) ? TFieldType::ftFloat : TFieldType::ftBlob;
     case 'I':
-      return TFieldType::ftInteger;
+      return desc.FileType == '+' ? TFieldType::ftAutoInc : TFieldType::ftInteger;
     case 'Y':
       return TFieldType::ftCurrency;
     case 'D':
@@ -59,6 +59,8 @@ TFieldType MapType(const TxbTableCursor& cursor, const TxbFieldDesc& desc, bool 
     case 'M':
       return TFieldType::ftMemo;
     case 'G':
+    case 'Q':  // Visual FoxPro varbinary
+    case 'W':  // Visual FoxPro blob
       return TFieldType::ftBlob;
     default:
       return TFieldType::ftUnknown;
@@ -72,12 +74,19 @@ std::string NumberFormat(int width, int decimals) {
   return std::string(static_cast<size_t>(std::max(0, width - 1)), '#') + "0";
 }
 
-// The nullness question of a number stored as text: only blanks, zeros and points.
-bool NumberTextIsNull(const std::string& raw) {
-  const char separator = EngineLocale().DecimalSeparator;
-  for (char c : raw)
-    if (c != ' ' && c != '0' && c != '.' && c != separator) return false;
-  return true;
+// Zero is a value. A number stored as text is null only when it holds no digit (blanks, or a
+// lone point or sign, also when cut short by a NUL); a binary number is never null, except in
+// dBase level 7, whose I, O and @ fields hold all zero bytes when they have no value (no
+// number is stored that way).
+bool NumberIsNull(TxbTableCursor& cursor, int n) {
+  const char type = cursor.FieldType(n);
+  if (type == 'N' || type == 'F') {
+    const std::string raw = cursor.GetRaw(n);
+    return raw.find_first_of("0123456789") == std::string::npos;
+  }
+  if (!cursor.IsDBase7()) return false;
+  const std::string bytes = cursor.GetBytes(n);
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0'; });
 }
 
 bool BytesAreEmpty(const std::string& bytes) {
@@ -167,6 +176,8 @@ void TxbTable::InstallDisplayFormats() {
           format = NumberFormat(desc->Length, desc->Decimals);
           break;
         case 'B':
+          // A dBase level 7 double (O) has no decimals of its own: it shows all its digits.
+          if (desc->FileType == 'O') continue;
           format = NumberFormat(20, desc->Decimals);
           break;
         case 'Y':
@@ -225,6 +236,13 @@ const uint8_t* TxbTable::CurrentRecordImage() {
 // Reads field n of the handler's current record (the redirected buffer) as the field's type.
 bool TxbTable::ReadField(const TField& field, int n, TValue* value) {
   TxbTableCursor& cursor = *FCursor;
+  // A Visual FoxPro field whose null flag is set holds no value, whatever its bytes.
+  if (cursor.IsNull(n)) return false;
+  if (cursor.FieldType(n) == 'Q') {  // varbinary: the bytes themselves
+    std::string bytes = cursor.GetBytes(n);
+    if (value != nullptr) *value = TValue(std::move(bytes));
+    return true;
+  }
   switch (field.DataType()) {
     case TFieldType::ftString:
     case TFieldType::ftWideString: {
@@ -243,6 +261,7 @@ bool TxbTable::ReadField(const TField& field, int n, TValue* value) {
     case TFieldType::ftInteger:
     case TFieldType::ftWord:
     case TFieldType::ftAutoInc: {
+      if (NumberIsNull(cursor, n)) return false;
       if (value == nullptr) return true;
       const double number = cursor.GetNumber(n);
       const double limit = field.DataType() == TFieldType::ftSmallint ? 32767.0 : 2147483647.0;
@@ -256,13 +275,9 @@ bool TxbTable::ReadField(const TField& field, int n, TValue* value) {
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency:
     case TFieldType::ftBCD: {
-      if (value != nullptr) {
-        *value = TValue(cursor.GetNumber(n));
-        return true;
-      }
-      const char type = cursor.FieldType(n);
-      if (type == 'N' || type == 'F') return !NumberTextIsNull(cursor.GetRaw(n));
-      return !BytesAreEmpty(cursor.GetBytes(n));
+      if (NumberIsNull(cursor, n)) return false;
+      if (value != nullptr) *value = TValue(cursor.GetNumber(n));
+      return true;
     }
     case TFieldType::ftDate: {
       double serial = 0;
@@ -275,7 +290,7 @@ bool TxbTable::ReadField(const TField& field, int n, TValue* value) {
       if (BytesAreEmpty(cursor.GetBytes(n))) return false;
       const double ms = cursor.GetNumber(n);
       if (ms == kEmptyDateTimeMs || ms <= 0) return false;
-      if (value != nullptr) *value = TValue::DateTime(ms / kMsPerDay - kDaysBeforeSerialZero);
+      if (value != nullptr) *value = TValue::DateTime(DateSerialFromMs(ms));
       return true;
     }
     case TFieldType::ftMemo:

@@ -24,9 +24,9 @@ namespace orvane {
 enum class TDirectKind {
   None,
   Text,           // C
-  Number,         // N, F shown as a float field: blanks, zeros and points are null
-  IntegerNumber,  // N, F shown as an integer field: never null
-  Int32,          // I
+  Number,         // N, F shown as a float field: only blanks are null, zero is a value
+  IntegerNumber,  // N, F shown as an integer field: likewise
+  Int32,          // I of Visual FoxPro (little-endian; dBase level 7 goes through the field)
   Logical,        // L
   Date,           // D
 };
@@ -220,6 +220,8 @@ TDirectTexts::TDirectTexts(TDataSet& dataSet, const std::vector<TField*>& fields
     if (field.FieldKind() != TFieldKind::fkData || field.OnGetText) continue;
     const TxbFieldDesc* desc = FTable->FieldDescOf(field);
     if (desc == nullptr || desc->Length <= 0) continue;
+    // Null and length bits of Visual FoxPro decide the value beside the field's bytes.
+    if (desc->NullBit >= 0 || desc->VarLengthBit >= 0) continue;
     TReader& reader = FReaders[i];
     reader.Offset = desc->Offset;
     reader.Length = desc->Length;
@@ -245,6 +247,7 @@ TDirectTexts::TDirectTexts(TDataSet& dataSet, const std::vector<TField*>& fields
       case 'I': {
         const auto* number = dynamic_cast<const TNumericField*>(&field);
         if (number == nullptr || type != TFieldType::ftInteger || desc->Length < 4) break;
+        if (cursor.IsDBase7()) break;
         const std::string& format = TextFormat(*number);
         if (format.empty() || PlainFormatDecimals(format) == 0) reader.Kind = TDirectKind::Int32;
         break;
@@ -398,8 +401,8 @@ char* TDirectTexts::WriteNumber(const TReader& reader, const uint8_t* bytes, cha
   if (i != raw.size()) return nullptr;
   if (integer.empty() && fraction.empty()) {
     if (!raw.empty()) return nullptr;
-    // Blanks alone: null (the empty text) in a float field, 0 in an integer field.
-    return reader.Kind == TDirectKind::IntegerNumber ? Put(p, u'0') : p;
+    // Blanks alone: no value, the empty text.
+    return p;
   }
   while (!integer.empty() && integer.front() == '0') integer.remove_prefix(1);
   while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
@@ -412,9 +415,8 @@ char* TDirectTexts::WriteNumber(const TReader& reader, const uint8_t* bytes, cha
   }
   if (significant > 15) return nullptr;
 
+  // Zero is a value like any other ("-0" is written as 0).
   const bool zero = integer.empty() && fraction.empty();
-  // Zeros with blanks and a point alone are null in a float field; a '-' makes it a value.
-  if (zero && !negative && reader.Kind == TDirectKind::Number) return p;
   if (negative && !zero) p = Put(p, u'-');
   if (integer.empty()) p = Put(p, u'0');
   for (char c : integer) p = Put(p, static_cast<char16_t>(c));

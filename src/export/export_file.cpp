@@ -59,8 +59,9 @@ std::string Utf16Le(std::string_view utf8) {
   return out;
 }
 
-TExportFile::TExportFile(std::string fileName, TExportFileMode mode, std::string_view tail)
-    : FFileName(std::move(fileName)) {
+TExportFile::TExportFile(std::string fileName, TExportFileMode mode, std::string_view tail,
+                         TTextEncoding encoding)
+    : FFileName(std::move(fileName)), FUtf8(encoding == TTextEncoding::Utf8) {
   if (mode == TExportFileMode::Create) {
     ::unlink(FFileName.c_str());
     FHandle = ::open(FFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -72,8 +73,20 @@ TExportFile::TExportFile(std::string fileName, TExportFileMode mode, std::string
   FTruncateOnClose = true;
   const off_t size = ::lseek(FHandle, 0, SEEK_END);
   if (size < 0) Fail("Cannot open file", errno);
+  FAtStart = size == 0;
   if (mode == TExportFileMode::AppendAtEnd) return;
 
+  std::string tailBytes(tail);
+  if (FUtf8) {
+    TBuffer converted;
+    converted.Data = std::make_unique<char[]>(tail.size() + 1);
+    converted.Capacity = tail.size() + 1;
+    std::memcpy(converted.Data.get(), tail.data(), tail.size());
+    converted.Size = tail.size();
+    ToUtf8(converted, true);
+    tailBytes.assign(converted.Data.get(), converted.Size);
+  }
+  tail = tailBytes;
   std::string found(tail.size(), '\0');
   const off_t start = size - static_cast<off_t>(tail.size());
   const bool fits = start >= 0 && ::pread(FHandle, found.data(), found.size(), start) ==
@@ -138,8 +151,54 @@ void TExportFile::AwaitWrite() {
   if (FPending.valid()) FPending.get();
 }
 
+void TExportFile::ToUtf8(TBuffer& buffer, bool last) {
+  std::string& out = FUtf8Scratch;
+  out.clear();
+  std::string_view held(FPending16);
+  const std::string_view fresh(buffer.Data.get(), buffer.Size);
+  std::string joined;
+  if (!held.empty()) {
+    joined.assign(held);
+    joined.append(fresh);
+  }
+  const std::string_view bytes = held.empty() ? fresh : std::string_view(joined);
+  size_t i = 0;
+  auto unitAt = [&](size_t at) {
+    return static_cast<char16_t>(static_cast<unsigned char>(bytes[at]) |
+                                 static_cast<unsigned char>(bytes[at + 1]) << 8);
+  };
+  while (i + 1 < bytes.size()) {
+    char32_t c = unitAt(i);
+    size_t used = 2;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 3 >= bytes.size() && !last) break;  // the low surrogate comes with the next buffer
+      const char16_t low = i + 3 < bytes.size() ? unitAt(i + 2) : 0;
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        used = 4;
+      } else {
+        c = 0xFFFD;
+      }
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (!(FAtStart && c == 0xFEFF)) AppendUtf8(out, c);
+    FAtStart = false;
+    i += used;
+  }
+  FPending16.assign(bytes.substr(i));
+  if (last) FPending16.clear();
+  if (buffer.Capacity < out.size()) {
+    buffer.Data = std::make_unique_for_overwrite<char[]>(out.size());
+    buffer.Capacity = out.size();
+  }
+  if (!out.empty()) std::memcpy(buffer.Data.get(), out.data(), out.size());
+  buffer.Size = out.size();
+}
+
 void TExportFile::Flush() {
   AwaitWrite();
+  if (FUtf8) ToUtf8(FBuffer, false);
   std::swap(FWriting, FBuffer);
   FBuffer.Size = 0;
   try {
@@ -152,6 +211,7 @@ void TExportFile::Flush() {
 void TExportFile::Close() {
   if (FHandle < 0) return;
   AwaitWrite();
+  if (FUtf8) ToUtf8(FBuffer, true);
   WriteAll(FBuffer);
   FBuffer.Size = 0;
   if (FTruncateOnClose) {

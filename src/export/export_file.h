@@ -9,8 +9,12 @@
 //                 replace them and the writer writes them again (HTML, XML). A file that does
 //                 not end so is refused instead of being patched in the wrong place.
 // Close flushes the buffer and, in the append modes, cuts the file after the last byte
-// written. The destructor closes without raising; a file not closed by Close may lack its
-// last buffered bytes, so writers always end with Close.
+// written.
+//
+// Writers always hand over UTF-16LE text (and its byte-order mark). A file opened for UTF-8
+// turns it into UTF-8 on its way to the disk and leaves the byte-order mark out; the tail of
+// AppendBefore is given in UTF-16LE as well. The destructor closes without raising; a file not
+// closed by Close may lack its last buffered bytes, so writers always end with Close.
 //
 // A full buffer is written by a helper thread while the writer fills the next one (copying a
 // large export into the file system is a good part of its time); one write at most is under
@@ -28,6 +32,8 @@
 #include <string>
 #include <string_view>
 
+#include "export/export_settings.h"
+
 namespace orvane {
 
 enum class TExportFileMode { Create, AppendAtEnd, AppendBefore };
@@ -35,7 +41,8 @@ enum class TExportFileMode { Create, AppendAtEnd, AppendBefore };
 class TExportFile {
  public:
   // tail: the closing bytes for AppendBefore; ignored otherwise.
-  TExportFile(std::string fileName, TExportFileMode mode, std::string_view tail = {});
+  TExportFile(std::string fileName, TExportFileMode mode, std::string_view tail = {},
+              TTextEncoding encoding = TTextEncoding::Utf16);
   ~TExportFile();
   TExportFile(const TExportFile&) = delete;
   TExportFile& operator=(const TExportFile&) = delete;
@@ -65,6 +72,9 @@ class TExportFile {
     size_t Capacity = 0;
   };
   void WriteAll(const TBuffer& bytes) const;
+  // UTF-8 files: the UTF-16LE bytes of buffer in UTF-8; a unit cut in two, or a high surrogate
+  // whose partner has not come yet, waits in FPending16 unless last is set.
+  void ToUtf8(TBuffer& buffer, bool last);
 
   std::string FFileName;
   TBuffer FBuffer;
@@ -73,6 +83,10 @@ class TExportFile {
   std::string FScratch;  // UTF-16 of WriteUtf16
   int FHandle = -1;
   bool FTruncateOnClose = false;
+  bool FUtf8 = false;
+  bool FAtStart = true;    // nothing written yet: a leading byte-order mark is left out
+  std::string FPending16;  // UTF-16LE bytes held for the next buffer
+  std::string FUtf8Scratch;
 };
 
 // Appends UTF-8 text to out as UTF-16LE code units; invalid UTF-8 becomes U+FFFD.

@@ -32,6 +32,10 @@ constexpr TLocaleId kLocaleIds[] = {
 
 }  // namespace
 
+const char* SchemaCharacterSet(TTextEncoding encoding) {
+  return encoding == TTextEncoding::Utf8 ? "65001" : "Unicode";
+}
+
 TExportSettings TExportSettings::Defaults() {
   TExportSettings settings;
   // Where the comma is the decimal separator (Russian Windows), lists use ';'.

@@ -10,10 +10,14 @@
 //   DecimalSep       first character replaces the decimal separator of    '.'
 //                    numbers in CSV, TAB, HTML and SCHEMA.INI
 //   NoDoubleQuotes   "1": CSV and TAB values are written without quotes   off
+//   Encoding         of the text writers (CSV, TAB, TXT, HTML): UTF-16LE   UTF-16
+//                    with byte-order mark, or UTF-8 without one; SCHEMA.INI
+//                    names it ("Unicode" or "65001")
 //
 // Lcid is the locale identifier the data-packet XML names in its PARAMS element (the Windows
 // number for the user's locale, see DefaultLocaleId).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,10 +27,16 @@ class TBookmarkList;
 class TDataSet;
 class TProgressSink;
 
+enum class TTextEncoding : uint8_t { Utf16 = 0, Utf8 = 1 };
+
+// The SCHEMA.INI character set of an encoding: "Unicode" or "65001".
+const char* SchemaCharacterSet(TTextEncoding encoding);
+
 struct TExportSettings {
   char32_t Delimiter = U',';
   char32_t DecimalSep = U'.';
   bool NoDoubleQuotes = false;
+  TTextEncoding Encoding = TTextEncoding::Utf16;
   int Lcid = 1033;
 
   // The defaults for the current system code page and user locale.

@@ -33,9 +33,10 @@ TExportToHTML::TExportToHTML(TDataSet* dataSet, TProgressSink* progress, bool ap
   if (FFileName.empty()) DatabaseError(ExportTexts().NoName);
   if (append) {
     FFile = std::make_unique<TExportFile>(FFileName, TExportFileMode::AppendBefore,
-                                          Utf16Le(kClosingLines));
+                                          Utf16Le(kClosingLines), FSettings.Encoding);
   } else {
-    FFile = std::make_unique<TExportFile>(FFileName, TExportFileMode::Create);
+    FFile = std::make_unique<TExportFile>(FFileName, TExportFileMode::Create, std::string_view(),
+                                          FSettings.Encoding);
   }
 }
 
@@ -48,7 +49,8 @@ void TExportToHTML::WriteHeader() {
   FFile->Write("\xFF\xFE");
   WriteLine("<HTML>");
   WriteLine("<HEAD>");
-  WriteLine("<META content=\"charset=Unicode\">");
+  WriteLine(FSettings.Encoding == TTextEncoding::Utf8 ? "<META content=\"charset=utf-8\">"
+                                                      : "<META content=\"charset=Unicode\">");
   WriteLine("<TITLE>" + HtmlEscape(FTitle) + "</TITLE>");
   WriteLine("</HEAD>");
   WriteLine("<BODY>");
@@ -94,7 +96,8 @@ int TExportToHTML::Run(const TBookmarkList* selection) {
     }
     FFile->WriteUtf16(kClosingLines);
     FFile->Close();
-    WriteSchemaIni(FFileName, "HTML", "Unicode", &FDataSet, false, FSettings);
+    WriteSchemaIni(FFileName, "HTML", SchemaCharacterSet(FSettings.Encoding), &FDataSet, false,
+                   FSettings);
   } catch (const std::exception& e) {
     // Every failure of the run reaches the user as an export error with its reason.
     RaiseExportError(e.what());

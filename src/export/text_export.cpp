@@ -32,7 +32,8 @@ TExportToText::TExportToText(TDataSet* dataSet, TProgressSink* progress, bool ap
   FFileName = ExportFileName(fileName, tab ? ".TAB" : ".CSV");
   if (FFileName.empty()) DatabaseError(ExportTexts().NoName);
   FFile = std::make_unique<TExportFile>(
-      FFileName, append ? TExportFileMode::AppendAtEnd : TExportFileMode::Create);
+      FFileName, append ? TExportFileMode::AppendAtEnd : TExportFileMode::Create,
+      std::string_view(), FSettings.Encoding);
 }
 
 void TExportToText::WriteHeader() {
@@ -93,7 +94,9 @@ int TExportToText::Run(const TBookmarkList* selection) {
       FCancelled = walk.Cancelled();
     }
     FFile->Close();
-    if (!FAppend) WriteSchemaIni(FFileName, FFormatName, "Unicode", &FDataSet, true, FSettings);
+    if (!FAppend)
+      WriteSchemaIni(FFileName, FFormatName, SchemaCharacterSet(FSettings.Encoding), &FDataSet,
+                     true, FSettings);
   } catch (const std::exception& e) {
     // Every failure of the run reaches the user as an export error with its reason.
     RaiseExportError(e.what());

@@ -50,7 +50,8 @@ TExportResult ExportToTxt(TDataSet* dataSet, std::string& fileName, int expected
   TDataSet& data = CheckExportDataSet(dataSet);
   const bool utf8Memos = IsUtf8CharSet(options.SourceCharSet);
   fileName = ListingFileName(ExportFileName(fileName, ""));
-  TExportFile file(fileName, TExportFileMode::Create);
+  TExportFile file(fileName, TExportFileMode::Create, std::string_view(),
+                   options.Settings.Encoding);
   file.Write("\xFF\xFE");
 
   const std::vector<TField*> fields = ExportableFields(data);

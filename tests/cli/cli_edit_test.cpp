@@ -168,7 +168,7 @@ TEST_F(CliEditTest, RefusedValuesChangeNothing) {
   Ok("append " + Quoted("r.dbf") + " NAME=abc");
   const test::Bytes table = test::ReadFileBytes(FDir.File("r.dbf"));
   const test::Bytes memo = test::ReadFileBytes(FDir.File("r.dbt"));
-  const std::string upper = UpperPath(FDir.File("r.dbf"));
+  const std::string tablePath = FDir.File("r.dbf");
   struct Row {
     std::string args, err;
     int status;
@@ -177,7 +177,7 @@ TEST_F(CliEditTest, RefusedValuesChangeNothing) {
       {"append AMOUNT=1234.56 NOTES=x", "Number too large to fit in field - AMOUNT", 1},
       {"append AMOUNT=12x NOTES=x", "xBase field is of incorrect type - AMOUNT", 1},
       {"append NAME=Дом NOTES=x", "NAME: the value has characters that code page", 1},
-      {"append NOPE=1", "xBase field name is invalid - " + upper + "->NOPE", 1},
+      {"append NOPE=1", "xBase field name is invalid - " + tablePath + "->NOPE", 1},
       {"append NAME", "append: 'NAME' is no FIELD=VALUE", 2},
       {"update --recno 5 NAME=x", "record 5 is not in", 1},
       {"update NAME=x", "update: --recno is missing", 2},
@@ -261,8 +261,7 @@ TEST_F(CliEditTest, CatReportsADamagedMemoWithTableAndField) {
   test::WriteFileBytes(FDir.File("d.dbt"), memo);
   Result r = Run("cat " + Quoted("d.dbf"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "orvanedbf-cli: Memo record is bad in " + UpperPath(FDir.File("d.dbf")) + "->NOTES\n");
+  EXPECT_EQ(r.err, "orvanedbf-cli: Memo record is bad in " + FDir.File("d.dbf") + "->NOTES\n");
 }
 
 }  // namespace

@@ -131,8 +131,11 @@ TEST_F(CliExportTest, EveryFormatEqualsTheWritersOutputAlsoWhenAppending) {
       std::filesystem::create_directory(cliDir);
       std::filesystem::create_directory(libDir);
       const std::string out = std::string("cli/") + c.FileName;
-      // The format is given for sxml only: the others come from the extension.
-      const std::string format = std::string(c.Format) == "sxml" ? " --format sxml" : "";
+      // The format is given for sxml only: the others come from the extension. The viewer's
+      // writers write text as UTF-16.
+      const std::string format = std::string(c.Format) == "sxml"  ? " --format sxml"
+                                 : std::string(c.Format) == "xml" ? ""
+                                                                  : " --encoding utf-16";
       for (int run = 0; run < (append ? 2 : 1); ++run) {
         TResult r = Run("export STOCK.DBF " + out + format + (run > 0 ? " --append" : ""));
         ASSERT_EQ(r.Status, 0) << r.Err;
@@ -164,10 +167,37 @@ TEST_F(CliExportTest, EveryFormatEqualsTheWritersOutputAlsoWhenAppending) {
   }
 }
 
+// The CLI writes UTF-8 by default, as Unix tools expect: the same text as the viewer's UTF-16
+// without a byte-order mark, and SCHEMA.INI names the character set written.
+TEST_F(CliExportTest, TextFormatsAreUtf8UnlessUtf16IsAsked) {
+  MakeStock();
+  std::filesystem::create_directory(FDir.File("u16"));
+  std::filesystem::create_directory(FDir.File("u8"));
+  for (const char* name : {"out.csv", "out.tab", "out.htm", "out.txt"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Run(std::string("export STOCK.DBF u16/") + name + " --encoding utf-16").Status, 0);
+    const std::string schema16 = Text("u16/SCHEMA.INI");
+    ASSERT_EQ(Run(std::string("export STOCK.DBF u8/") + name).Status, 0);
+    const std::string utf16 = Text(std::string("u16/") + name);
+    const std::string utf8 = Text(std::string("u8/") + name);
+    ASSERT_EQ(utf16.rfind("\xFF\xFE", 0), 0u);
+    std::string expected = FromUtf16(utf16);
+    const size_t meta = expected.find("charset=Unicode");
+    if (meta != std::string::npos) expected.replace(meta, 15, "charset=utf-8");
+    EXPECT_EQ(utf8, expected);
+    if (std::string(name) != "out.txt") {
+      EXPECT_NE(schema16.find("CharacterSet=Unicode"), std::string::npos) << schema16;
+      EXPECT_NE(Text("u8/SCHEMA.INI").find("CharacterSet=65001"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(Run("export STOCK.DBF x.xml --encoding utf-16").Status, 2);
+  EXPECT_EQ(Run("export STOCK.DBF x.csv --encoding latin1").Status, 2);
+}
+
 TEST_F(CliExportTest, CsvHoldsTheExpectedLines) {
   MakeStock();
   ASSERT_EQ(Run("export STOCK.DBF s.csv").Status, 0);
-  EXPECT_EQ(FromUtf16(Text("s.csv")),
+  EXPECT_EQ(Text("s.csv"),
             "\"NAME\",\"QTY\",\"PRICE\",\"SEEN\",\"OK\"\r\n"
             "\"Bolts, M6\",40,1.25,31.01.2024,1\r\n"
             "\"Привет\",7,12.50,31.12.1999,0\r\n"
@@ -191,7 +221,7 @@ TEST_F(CliExportTest, FieldsFilterAndOrderNarrowTheExport) {
     SCOPED_TRACE(row.options);
     TResult r = Run("export STOCK.DBF n.csv " + row.options);
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(FromUtf16(Text("n.csv")), row.expected);
+    EXPECT_EQ(Text("n.csv"), row.expected);
     // SCHEMA.INI describes the narrowed columns.
     EXPECT_NE(Text("SCHEMA.INI").find("[n.csv]"), std::string::npos);
   }
@@ -257,7 +287,7 @@ TEST_F(CliExportTest, ImportTakesThePasswordOfTheEncryptedSide) {
   EXPECT_EQ(Run("--password s3cret count COPY.DBF").Out, "6\n");
   r = Run("--password s3cret export COPY.DBF c.csv --fields NAME --filter 'QTY = 7'");
   ASSERT_EQ(r.Status, 0) << r.Err;
-  EXPECT_EQ(FromUtf16(Text("c.csv")), "\"NAME\"\r\n\"Привет\"\r\n\"Привет\"\r\n");
+  EXPECT_EQ(Text("c.csv"), "\"NAME\"\r\n\"Привет\"\r\n\"Привет\"\r\n");
 }
 
 // The cells of the first sheet as xlrd or openpyxl reads them, one line per row, cells
@@ -375,6 +405,49 @@ TEST_F(CliExportTest, FailuresAreOneLineWithTheirExitStatus) {
   }
   // Nothing was appended by the refused imports.
   EXPECT_EQ(Run("count STOCK.DBF").Out, "3\n");
+}
+
+// dBase level 7 binary numbers and timestamps read as dBase wrote them through cat and an
+// export; zero is a value, and a level 7 field without a value stays empty.
+TEST_F(CliExportTest, Level7TablesReadRightThroughCatAndExport) {
+  const std::string corpus = test::CorpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "compatibility corpus not found (../shared/corpus)";
+  const std::string dir = corpus + "/php-xbase/dBase/";
+  TResult r = Run("cat '" + dir + "dBaseVII_int.dbf'");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, "INT\r\n1\r\n-1\r\n5000000\r\n-5000000\r\n2147483647\r\n-2147483647\r\n");
+  r = Run("cat '" + dir + "dBaseVII_double.dbf'");
+  EXPECT_EQ(r.Out, "double\r\n-199.99\r\n-74.62\r\n43.65\r\n150.48\r\n0\r\n");
+  r = Run("cat '" + dir + "dBaseVII_ts.dbf'");
+  EXPECT_NE(r.Out.find("\r\n1900-01-01T00:00:00\r\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\r\n2000-01-10T00:00:00\r\n"), std::string::npos) << r.Out;
+  r = Run("export '" + dir + "dBaseVII_double.dbf' d.csv");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(Text("d.csv"), "\"double\"\r\n-199.99\r\n-74.62\r\n43.65\r\n150.48\r\n0\r\n");
+  // A time stamp before 1900 keeps its time of day.
+  r = Run("export '" + dir + "dBaseVII.dbf' p.csv --fields NAME,AUTO_INC,INTEGER,DATETIME");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(Text("p.csv"),
+            "\"NAME\",\"AUTO_INC\",\"INTEGER\",\"DATETIME\"\r\n"
+            "\"Groot\",0,1,01.01.1800 01:01:01\r\n"
+            "\"Rocket Raccoon\",1,2,01.01.1970\r\n"
+            "\"Star-Lord\",2,3,20.02.2020 20:20:20\r\n");
+}
+
+// Zero is a value and blanks are none: an export never turns one into the other.
+TEST_F(CliExportTest, ZerosAndBlanksStayWhatTheyAre) {
+  TDbfLayout layout;
+  layout.Version = 0x03;
+  layout.Fields = {{"AMOUNT", 'N', 6, 2, 0}, {"QTY", 'N', 3, 0, 0}};
+  layout.Records = {"   0.00  0", "          ", "  -1.50 12"};
+  test::WriteDbf(FDir.File("Z.DBF"), layout);
+  TResult r = Run("export Z.DBF z.csv");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(Text("z.csv"), "\"AMOUNT\",\"QTY\"\r\n0.00,0\r\n,\r\n-1.50,12\r\n");
+  r = Run("export Z.DBF copy.dbf --dbf-type dbase3");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  r = Run("cat copy.dbf");
+  EXPECT_EQ(r.Out, "AMOUNT,QTY\r\n0.00,0\r\n,\r\n-1.50,12\r\n");
 }
 
 }  // namespace

@@ -171,5 +171,52 @@ TEST_F(CliIndexTest, CheckReportsDamageAndExitsWithOne) {
       "of the file\n");
 }
 
+// A field renamed by another program leaves tags whose expressions no longer compile: they
+// cannot be kept current, and the check says so instead of "0 problems".
+TEST_F(CliIndexTest, CheckReportsTagsWhoseExpressionsNoLongerCompile) {
+  MakePeople();
+  ASSERT_EQ(Run("index create PEOPLE.DBF --tag NAME --key 'UPPER(NAME)'").Status, 0);
+  ASSERT_EQ(Run("index create PEOPLE.DBF --tag BORN --key BORN").Status, 0);
+  test::Bytes table = test::ReadFileBytes(FDir.File("PEOPLE.DBF"));
+  table[32 + 3] = 'X';  // NAME becomes NAMX
+  test::WriteFileBytes(FDir.File("PEOPLE.DBF"), table);
+  const TResult r = Run("index check PEOPLE.DBF");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Out,
+            "PEOPLE.CDX NAME: the key expression UPPER(NAME) does not compile against the table; "
+            "the tag cannot be kept current\n");
+  EXPECT_NE(r.Err.find("2 tags checked, 1 problems"), std::string::npos) << r.Err;
+}
+
+// The writing commands keep the standalone index files named with --index current; without
+// it a Clipper table's .NTX goes stale, as each command's help says.
+TEST_F(CliIndexTest, WritingCommandsKeepTheNamedIndexFilesCurrent) {
+  MakePeople();
+  ASSERT_EQ(Run("index create PEOPLE.DBF --tag X --key 'UPPER(NAME)' --file NAMES.NTX").Status, 0);
+  const char* const kCommands[] = {
+      "append PEOPLE.DBF NAME=Zed AMOUNT=1",
+      "update PEOPLE.DBF --recno 1 NAME=Aaron",
+      "delete PEOPLE.DBF --recno 2",
+      "recall PEOPLE.DBF --recno 2",
+      "pack PEOPLE.DBF",
+      "zap PEOPLE.DBF --yes",
+  };
+  for (const char* command : kCommands) {
+    SCOPED_TRACE(command);
+    TResult r = Run(std::string(command) + " --index NAMES.NTX");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    r = Run("index check PEOPLE.DBF --index NAMES.NTX");
+    EXPECT_EQ(r.Status, 0) << r.Out;
+  }
+  ASSERT_EQ(Run("append PEOPLE.DBF NAME=Stale").Status, 0);
+  EXPECT_EQ(Run("index check PEOPLE.DBF --index NAMES.NTX").Status, 1);
+  for (const char* command :
+       {"append", "update", "delete", "recall", "import", "pack", "zap", "reindex"}) {
+    const TResult r = Run(std::string(command) + " --help");
+    EXPECT_NE(r.Out.find("[--index FILE]..."), std::string::npos) << command;
+    EXPECT_NE(r.Out.find("Index files kept current:"), std::string::npos) << command;
+  }
+}
+
 }  // namespace
 }  // namespace orvane

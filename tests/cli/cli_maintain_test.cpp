@@ -63,8 +63,7 @@ TEST_F(CliMaintainTest, PackRemovesDeletedRecordsAndKeepsTheIndex) {
   r = Run("--shared pack PEOPLE.DBF");
   EXPECT_EQ(r.Status, 1);
   EXPECT_EQ(r.Err, "orvanedbf-cli: File access denied - " +
-                       UpperPath(std::filesystem::canonical(FDir.File("PEOPLE.DBF")).string()) +
-                       "\n");
+                       std::filesystem::canonical(FDir.File("PEOPLE.DBF")).string() + "\n");
   EXPECT_EQ(Run("pack").Status, 2);
   EXPECT_EQ(Run("pack MISSING.DBF").Status, 1);
 }

@@ -146,23 +146,15 @@ TEST_F(CliTest, EngineErrorsExitWithOneOnOneLine) {
   std::string missing = FDir.File("missing.dbf");
   std::string damaged = FDir.File("damaged.dbf");
   test::WriteFileText(damaged, std::string("\x03\x01\x02", 3));
-  std::string upperMissing = missing, upperDamaged = damaged;
-  for (char& c : upperMissing) c = static_cast<char>(toupper(c));
-  for (char& c : upperDamaged) c = static_cast<char>(toupper(c));
+  // Paths keep their letter case: on Linux an upper-cased path names another file.
   struct Row {
     std::string args, err;
   } rows[] = {
-      {"info '" + missing + "'", "orvanedbf-cli: File not found - " + upperMissing + "\n"},
-      {"cat '" + damaged + "'", "orvanedbf-cli: xBase DBF file header invalid - " + upperDamaged +
+      {"info '" + missing + "'", "orvanedbf-cli: File not found - " + missing + "\n"},
+      {"cat '" + damaged + "'", "orvanedbf-cli: xBase DBF file header invalid - " + damaged +
                                     " (file is shorter than a header)\n"},
-      {"cat '" + people + "' --fields NOPE", "orvanedbf-cli: xBase field name is invalid - " +
-                                                 [&] {
-                                                   std::string u = people;
-                                                   for (char& c : u)
-                                                     c = static_cast<char>(toupper(c));
-                                                   return u;
-                                                 }() +
-                                                 "->NOPE\n"},
+      {"cat '" + people + "' --fields NOPE",
+       "orvanedbf-cli: xBase field name is invalid - " + people + "->NOPE\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args);

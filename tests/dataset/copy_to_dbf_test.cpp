@@ -22,6 +22,7 @@
 #include "dataset/xb_table.h"
 #include "engine/core/dbf_date.h"
 #include "engine/table/fox_file.h"
+#include "support/dbf_builder.h"
 #include "support/engine_settings_guard.h"
 #include "support/temp_dir.h"
 
@@ -654,6 +655,46 @@ TEST_F(TxbCopyToDBFTest, MissingPartsAreReported) {
   target.SetTableName("T");
   EXPECT_EQ(ErrorOf([&] { copy.Execute(false); }),
             "Error of copying to DBF:\rA dataset is not assigned to reading for TxbCopyToDBF");
+}
+
+// Zero is a value and blanks are none: a copy keeps each as it is, in every flavour, as the
+// peer reads it back (0 as 0.000000, a blank number as no value).
+TEST_F(TxbCopyToDBFTest, ZerosStayZerosAndBlanksStayBlank) {
+  test::TDbfLayout layout;
+  layout.Fields = {{"AMOUNT", 'N', 6, 2}, {"QTY", 'N', 3, 0}};
+  layout.Records = {"   0.00  0", "          ", "  -1.50 12"};
+  test::WriteDbf(FDir.File("SRC.DBF"), layout);
+  TxbTable source;
+  source.SetDatabaseName(FDir.Path());
+  source.SetTableName("SRC.DBF");
+  source.Open();
+  for (const TFlavourCase& flavour : kFlavours) {
+    SCOPED_TRACE(flavour.name);
+    ASSERT_EQ(Copy(source, flavour.name, flavour.type), "");
+    std::string skip;
+    const TPeerValues copied = ReadWithDbfread(FDir.File(std::string(flavour.name) + ".DBF"), skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    EXPECT_EQ(copied.at("AMOUNT"),
+              (std::map<int, std::string>{{1, "0.000000"}, {2, ""}, {3, "-1.500000"}}));
+    EXPECT_EQ(copied.at("QTY"),
+              (std::map<int, std::string>{{1, "0.000000"}, {2, ""}, {3, "12.000000"}}));
+  }
+}
+
+// A copy written over an old table takes the place of its memo file and production index.
+TEST_F(TxbCopyToDBFTest, CopyOverATableRemovesItsOldMemoAndIndex) {
+  auto data = test::MakeNumbered({1, 2});
+  test::WriteFileText(FDir.File("OLD.DBF"), "the old table");
+  for (const char* stale : {"OLD.FPT", "old.cdx", "OLD.MDX", "OLDER.CDX"})
+    test::WriteFileText(FDir.File(stale), "stale");
+  ASSERT_EQ(
+      Copy(*data, "OLD", TCreateDbfType::VFP3, [](TxbCopyToDBF& c) { c.AutoOverwrite = true; }),
+      "");
+  EXPECT_FALSE(Exists(FDir.File("OLD.FPT")));
+  EXPECT_FALSE(Exists(FDir.File("old.cdx")));
+  EXPECT_FALSE(Exists(FDir.File("OLD.MDX")));
+  EXPECT_TRUE(Exists(FDir.File("OLDER.CDX")));
+  EXPECT_EQ(FCopy->RecordsCopied(), 2);
 }
 
 }  // namespace

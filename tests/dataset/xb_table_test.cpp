@@ -129,19 +129,46 @@ TEST_F(TxbTableTest, LongCharacterFieldTakesTheDecimalsByteAsHighLengthByte) {
   EXPECT_EQ(table->Fields(0).AsString(), "long");
 }
 
-TEST_F(TxbTableTest, RefusesVarcharFieldNamingIt) {
+TEST_F(TxbTableTest, RefusesUnknownFieldTypeNamingIt) {
   TDbfLayout layout;
   layout.Version = 0x30;
-  layout.Fields = {{"ID", 'I', 4, 0}, {"NOTE", 'V', 10, 0}};
+  layout.Fields = {{"ID", 'I', 4, 0}, {"NOTE", 'X', 10, 0}};
   auto table = Table(layout);
   EXPECT_EQ(test::ErrorOf([&] { table->Open(); }), "Field type NOTE is not supported");
   EXPECT_FALSE(table->Active());
 }
 
+// Visual FoxPro varchar reads as text of its real length, varbinary and blobs as bytes, and a
+// set null bit as no value.
+TEST_F(TxbTableTest, VisualFoxProVarFieldsAndNulls) {
+  TDbfLayout layout;
+  layout.Version = 0x30;
+  layout.Fields = {{"NOTE", 'V', 10, 0, 0x02},
+                   {"RAW", 'Q', 4, 0, 0x04},
+                   {"QTY", 'I', 4, 0, 0x02},
+                   {"_NullFlags", '0', 1, 0, 0x05}};
+  // Bits: NOTE length 0, NOTE null 1, RAW length 2, QTY null 3.
+  layout.Records = {std::string(" abc      \x03\x01\x02\x00\x02", 15) + test::LE32Bytes(7) + "\x05",
+                    " full text!\x01\x02\x03\x04" + test::LE32Bytes(0) + "\x0A"};
+  auto table = Table(layout);
+  table->Open();
+  EXPECT_EQ(table->FieldByName("NOTE").DataType(), TFieldType::ftString);
+  EXPECT_EQ(table->FieldByName("RAW").DataType(), TFieldType::ftBlob);
+  EXPECT_EQ(table->FieldByName("NOTE").AsString(), "abc");
+  EXPECT_EQ(table->FieldByName("RAW").Value(), TValue(std::string("\x01\x02", 2)));
+  EXPECT_EQ(table->FieldByName("QTY").AsInteger(), 7);
+  table->Next();
+  EXPECT_TRUE(table->FieldByName("NOTE").IsNull());
+  EXPECT_EQ(table->FieldByName("RAW").Value(), TValue(std::string("\x01\x02\x03\x04", 4)));
+  EXPECT_TRUE(table->FieldByName("QTY").IsNull());
+}
+
+// Zero is a value: only a number text without any digit (blanks, a lone point) is null, and a
+// binary number is never null; an empty date is null.
 TEST_F(TxbTableTest, DateAndNumberNullness) {
   TDbfLayout layout;
   layout.Fields = {{"D", 'D', 8, 0}, {"AMOUNT", 'N', 6, 2}, {"QTY", 'N', 3, 0}};
-  layout.Records = {" 20240115  1.50  7", " 00000000  0.00   ", "           .    0",
+  layout.Records = {" 20240115  1.50  7", " 00000000  0.00  0", "             .   ",
                     " 20230230 -0.00  0"};
   auto table = Table(layout);
   table->Open();
@@ -153,17 +180,35 @@ TEST_F(TxbTableTest, DateAndNumberNullness) {
   EXPECT_FALSE(amount.IsNull());
   EXPECT_DOUBLE_EQ(amount.AsFloat(), 1.5);
   EXPECT_EQ(qty.AsInteger(), 7);
-  table->Next();  // "00000000" and "0.00": null when asked, 0 when read
+  table->Next();  // "00000000" is no date; "0.00" and "0" are zeros
   EXPECT_TRUE(date.IsNull());
-  EXPECT_TRUE(amount.IsNull());
+  EXPECT_FALSE(amount.IsNull());
   EXPECT_EQ(amount.Value(), TValue(0.0));
-  table->Next();  // blanks
+  EXPECT_FALSE(qty.IsNull());
+  EXPECT_EQ(qty.Value(), TValue(int64_t{0}));
+  table->Next();  // blanks and a lone point: no values, also in the integer field
   EXPECT_TRUE(date.IsNull());
   EXPECT_TRUE(amount.IsNull());
+  EXPECT_TRUE(amount.Value().IsNull());
+  EXPECT_TRUE(qty.IsNull());
+  EXPECT_TRUE(qty.Value().IsNull());
   table->Next();  // 30 February is no date
   EXPECT_TRUE(date.IsNull());
   EXPECT_TRUE(date.Value().IsNull());
-  EXPECT_FALSE(amount.IsNull());  // the sign makes it a value
+  EXPECT_FALSE(amount.IsNull());
+}
+
+TEST_F(TxbTableTest, BinaryNumbersAreNeverNull) {
+  TDbfLayout layout;
+  layout.Version = 0x30;
+  layout.Fields = {{"I", 'I', 4, 0}, {"B", 'B', 8, 2}, {"Y", 'Y', 8, 4}};
+  layout.Records = {" " + test::LE32Bytes(0) + test::DoubleBytes(0.0) + test::LE64Bytes(0)};
+  auto table = Table(layout);
+  table->Open();
+  for (const char* name : {"I", "B", "Y"}) {
+    EXPECT_FALSE(table->FieldByName(name).IsNull()) << name;
+    EXPECT_EQ(table->FieldByName(name).AsFloat(), 0.0) << name;
+  }
 }
 
 TEST_F(TxbTableTest, MemoAndDateTimeNullness) {

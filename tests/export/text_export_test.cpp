@@ -285,6 +285,30 @@ TEST_F(TextExportTest, SchemaSectionIsRewrittenAndOthersKept) {
             "DecimalSymbol=,\r\nMaxScanRows=64\r\n");
 }
 
+// A UTF-8 export file turns what the writers hand over (UTF-16LE with a byte-order mark) into
+// UTF-8 without the mark, also when a character's surrogate pair is split by a buffer flush.
+TEST(ExportFileTest, Utf8FilesTakeUtf16TextAcrossBufferEnds) {
+  TempDir dir;
+  const std::string path = dir.File("u.txt");
+  // Mark, filler and the high surrogate fill the first 1 MB buffer exactly.
+  const size_t filler = (1u << 20) - 4;
+  {
+    TExportFile file(path, TExportFileMode::Create, {}, TTextEncoding::Utf8);
+    file.Write(kBom);
+    std::string units;
+    for (size_t i = 0; i < filler / 2; ++i) units += std::string("a\0", 2);
+    file.Write(units);
+    file.Write("\x3C\xD8");  // U+1F389 (party popper): high surrogate ...
+    file.Write("\x89\xDF");  // ... and low surrogate
+    file.WriteUtf16(" \xD0\x9F\r\n");
+    file.Close();
+  }
+  const std::string text = ReadFileText(path);
+  ASSERT_EQ(text.size(), filler / 2 + 4 + 1 + 2 + 2);
+  EXPECT_EQ(text.substr(0, 3), "aaa");
+  EXPECT_EQ(text.substr(filler / 2), "\xF0\x9F\x8E\x89 \xD0\x9F\r\n");
+}
+
 TEST(Utf16Test, MatchesIconv) {
   const std::string text = "a\xC5\x81\xE6\x9D\xB1\xF0\x9F\x8E\x89\r\n";
   EXPECT_EQ(Utf16Le(text), Utf16FromUtf8(text));

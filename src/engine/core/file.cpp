@@ -133,15 +133,11 @@ std::string FindFileNoCase(const std::string& path) {
   return (p.parent_path() / found).string();
 }
 
-std::string CompanionFileName(const std::string& tablePath, const std::string& ext) {
+std::string CompanionExtension(const std::string& tablePath, const std::string& ext) {
   std::filesystem::path p(tablePath);
-  std::string stem = p.stem().string();
-  std::string wanted = (p.parent_path() / (stem + ext)).string();
-  std::string found = FindFileNoCase(wanted);
-  if (FileExists(found)) return found;
-  // New file: follow the case of the table's own name (its extension, else its stem).
+  // The case style of the table's extension, else of its stem.
   std::string style = p.extension().string();
-  if (style.size() <= 1) style = stem;
+  if (style.size() <= 1) style = p.stem().string();
   bool hasLower =
       std::any_of(style.begin(), style.end(), [](char c) { return c >= 'a' && c <= 'z'; });
   bool hasUpper =
@@ -151,7 +147,16 @@ std::string CompanionFileName(const std::string& tablePath, const std::string& e
     if (hasLower && !hasUpper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     if (hasUpper && !hasLower && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   }
-  return (p.parent_path() / (stem + e)).string();
+  return e;
+}
+
+std::string CompanionFileName(const std::string& tablePath, const std::string& ext) {
+  std::filesystem::path p(tablePath);
+  std::string stem = p.stem().string();
+  std::string wanted = (p.parent_path() / (stem + ext)).string();
+  std::string found = FindFileNoCase(wanted);
+  if (FileExists(found)) return found;
+  return (p.parent_path() / (stem + CompanionExtension(tablePath, ext))).string();
 }
 
 std::string UpperPath(const std::string& path) {
@@ -175,7 +180,7 @@ TxbFile::~TxbFile() {
 
 void TxbFile::SetPath(const std::string& path) {
   FPath = path;
-  FFileName = UpperPath(path);
+  FFileName = path;
 }
 
 bool TxbFile::Close() {

@@ -16,9 +16,10 @@
 // 1108 create, 1109 truncate, 1111 flush). Lock and Unlock never raise: they return false and
 // leave the code in LastError.
 //
-// Names: FileName is the full path upper-cased, for display and comparisons only. I/O uses the
-// real path (Path). Linux names are case-sensitive while xBase programs are not: when the exact
-// name does not exist, a file of the same folder whose name matches without case is used.
+// Names: FileName is the full path as it is, letter case kept (on Linux another case names
+// another file), for messages; I/O uses the same path (Path). Linux names are case-sensitive while
+// xBase programs are not: when the exact name does not exist, a file of the same folder whose name
+// matches without case is used.
 //
 // States: constructed (closed) -> Open/CreateNew -> open (listed in the registry) -> Close ->
 // closed. A failed Open leaves the object closed. Close releases an outstanding lock at once.
@@ -164,8 +165,11 @@ std::string FindFileNoCase(const std::string& path);
 // existing file that matches without case, else a new name in the case style of the table's
 // own file name (table.dbf -> table.fpt, TABLE.DBF -> TABLE.FPT).
 std::string CompanionFileName(const std::string& tablePath, const std::string& ext);
+// ext (".CDX") in the case style of the table's file name: ".cdx" for table.dbf, ".CDX" for
+// TABLE.DBF (other Linux programs look for that name); as given for mixed case.
+std::string CompanionExtension(const std::string& tablePath, const std::string& ext);
 
-// ASCII upper-casing of a path for FileName.
+// ASCII upper-casing of a path (for comparing names without case).
 std::string UpperPath(const std::string& path);
 
 bool FileExists(const std::string& path);

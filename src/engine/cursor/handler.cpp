@@ -3,8 +3,14 @@
 
 #include "engine/cursor/handler.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <functional>
 
 #include "engine/core/errors.h"
 #include "engine/core/text.h"
@@ -344,32 +350,93 @@ bool TxbHandler::UsesFoxRecordLocks() {
 
 // --- rename -----------------------------------------------------------------------------------
 
-bool TxbHandler::Rename(const std::string& newName) {
-  const std::string oldPath = Path();
-  const std::string oldBase = UpperText(BaseName(oldPath));
-  TxbFoxFile::Rename(newName);
-  for (auto& file : FIndexFiles) {
-    if (!file || file->File() == nullptr) continue;
-    if (UpperText(BaseName(file->File()->Path())) == oldBase) file->Rename(Path());
+namespace {
+
+constexpr int kErrFileExists = 183;
+constexpr const char* kIndexExtensions[] = {".CDX", ".IDX", ".NTX", ".NDX", ".MDX"};
+
+// Steps already taken by a rename, undone in reverse order when a later step fails, so that a
+// table never ends up under a new name with its memo or indexes under the old one.
+class TxbRenameUndo {
+ public:
+  ~TxbRenameUndo() {
+    if (FDone) return;
+    for (auto step = FSteps.rbegin(); step != FSteps.rend(); ++step) {
+      try {
+        (*step)();
+      } catch (const std::exception&) {
+        // Moving back is best effort: the first failure is the one reported.
+      }
+    }
   }
-  RenameCompanionIndexes(oldPath);
-  return true;
+  void Add(std::function<void()> undo) { FSteps.push_back(std::move(undo)); }
+  void Done() { FDone = true; }
+
+ private:
+  std::vector<std::function<void()>> FSteps;
+  bool FDone = false;
+};
+
+void CheckRenameTargets(const TxbHandler& table, const std::string& oldPath,
+                        const std::string& newPath) {
+  auto refuse = [](const std::string& target) {
+    orvane::RaiseError(kErrFileExists, kLocRename, target);
+  };
+  const std::string tableTarget = FindFileNoCase(newPath);
+  if (FileExists(tableTarget)) refuse(tableTarget);
+  std::vector<std::string> extensions(std::begin(kIndexExtensions), std::end(kIndexExtensions));
+  if (table.HasMemo() && !table.MemoMissing())
+    extensions.push_back(std::filesystem::path(table.MemoFileName()).extension().string());
+  for (const std::string& ext : extensions) {
+    if (!FileExists(CompanionFileName(oldPath, ext))) continue;
+    const std::string target = CompanionFileName(newPath, ext);
+    if (FileExists(target)) refuse(target);
+  }
 }
 
 // Index files beside the table with its old base name that are not open follow the table too,
 // so that a production index that nobody opened is not left behind.
-void TxbHandler::RenameCompanionIndexes(const std::string& oldPath) {
+void RenameCompanionIndexes(const std::string& oldPath, const std::string& newPath,
+                            TxbRenameUndo& undo) {
   namespace fs = std::filesystem;
-  const fs::path newStem = fs::path(Path()).parent_path() / fs::path(Path()).stem();
-  for (const char* ext : {".CDX", ".IDX", ".NTX", ".NDX", ".MDX"}) {
+  const fs::path newStem = fs::path(newPath).parent_path() / fs::path(newPath).stem();
+  for (const char* ext : kIndexExtensions) {
     const std::string found = CompanionFileName(oldPath, ext);
     if (!FileExists(found)) continue;
     const std::string target = newStem.string() + fs::path(found).extension().string();
-    if (FileExists(target)) continue;
-    std::error_code ec;
-    fs::rename(found, target, ec);
-    if (ec) orvane::RaiseError(MapErrno(ec.value(), kErrAccessDenied), kLocRename, found);
+    if (::renameat2(AT_FDCWD, found.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
+      orvane::RaiseError(MapErrno(errno, kErrAccessDenied), kLocRename, found);
+    undo.Add([found, target] { ::rename(target.c_str(), found.c_str()); });
   }
+}
+
+}  // namespace
+
+// All or nothing: every target name (table, memo, index files of the table's name, whatever
+// their letter case) is checked before anything moves, and a failure in the middle moves back
+// what already moved.
+bool TxbHandler::Rename(const std::string& newName) {
+  namespace fs = std::filesystem;
+  const std::string oldPath = Path();
+  const std::string oldBase = UpperText(BaseName(oldPath));
+  std::string newPath = ExpandFileName(newName);
+  if (!fs::path(newPath).has_extension()) newPath += CompanionExtension(oldPath, ".DBF");
+  CheckRenameTargets(*this, oldPath, newPath);
+
+  TxbRenameUndo undo;
+  TxbFoxFile::Rename(newPath);
+  undo.Add([this, oldPath] { TxbFoxFile::Rename(oldPath); });
+  for (auto& file : FIndexFiles) {
+    if (!file || file->File() == nullptr) continue;
+    const std::string from = file->File()->Path();
+    if (UpperText(BaseName(from)) != oldBase) continue;
+    if (!file->Rename(Path())) orvane::RaiseError(kErrAccessDenied, kLocRename, from);
+    TxbIndexFile* moved = file.get();
+    undo.Add([moved, from] { moved->Rename(from); });
+  }
+  RenameCompanionIndexes(oldPath, Path(), undo);
+  undo.Done();
+  return true;
 }
 
 }  // namespace orvane

@@ -265,7 +265,6 @@ class TxbHandler : public TxbFoxFile {
   bool LocateByScan(const std::vector<std::string>& names, const std::vector<uint8_t>& scratch,
                     bool partial, bool caseInsensitive);
   TxbIndexTag* TagForFields(const std::string& wanted, bool partial) const;
-  void RenameCompanionIndexes(const std::string& oldPath);
   void ReplaceAfterPack(TxbTableRewrite& rewrite, int live);
   void WriteReencrypted(TxbTableRewrite& rewrite, const std::string& oldKey,
                         const std::string& newKey);

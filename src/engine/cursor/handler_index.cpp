@@ -35,7 +35,7 @@ std::string UpperExtension(const std::string& name) {
 std::string TxbHandler::ResolveIndexPath(const std::string& name) const {
   std::string path = TrimBlanks(name);
   if (!HasFolder(path)) path = (std::filesystem::path(Path()).parent_path() / path).string();
-  path = DefaultExt(path, ".CDX");
+  path = DefaultExt(path, CompanionExtension(Path(), ".CDX"));
   return FindFileNoCase(ExpandFileName(path));
 }
 
@@ -69,12 +69,14 @@ int TxbHandler::OpenIndex(const std::string& name) {
     if (!ext.empty() && ext != ".CDX") RaiseTableMsg(TxbMsg::OnlyCompoundIndex);
   } else if (IsDBase4()) {
     if (!ext.empty() && ext != ".MDX") RaiseTableMsg(TxbMsg::OnlyCompoundIndex);
-    if (ext.empty()) fileName += ".MDX";
+    if (ext.empty()) fileName += CompanionExtension(Path(), ".MDX");
   } else if (ext.empty()) {
     if (ProductionFlag() && !ProductionIndexName().empty())
       fileName += UpperExtension(ProductionIndexName());
     else
-      fileName += IndexKind() == 4 ? ".NDX" : IndexKind() == 5 ? ".NTX" : ".IDX";
+      fileName += CompanionExtension(Path(), IndexKind() == 4   ? ".NDX"
+                                             : IndexKind() == 5 ? ".NTX"
+                                                                : ".IDX");
   }
   SetIndexKind(fileName);
   const std::string path = ResolveIndexPath(fileName);

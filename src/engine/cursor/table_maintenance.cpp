@@ -205,13 +205,14 @@ int TxbHandler::CreateIndex(const std::string& fileName, const std::string& tagN
   TxbReadCacheSwap cache(*this, true);
   std::string name = TrimBlanks(fileName);
   const std::string tag = tagName.size() < 32 ? TrimBlanks(tagName) : std::string();
-  if (UpperExtension(name).empty()) name += ".CDX";
+  // New index files take the letter case of the table's name (t.dbf -> t.cdx).
+  if (UpperExtension(name).empty()) name += CompanionExtension(Path(), ".CDX");
   SetIndexKind(name);
-  if (IsVisualFoxPro()) {
-    name = std::filesystem::path(name).replace_extension(".CDX").string();
-  } else if (IsDBase4()) {
-    name = std::filesystem::path(name).replace_extension(".MDX").string();
-  }
+  const std::string compound = IsVisualFoxPro() ? ".CDX" : IsDBase4() ? ".MDX" : "";
+  if (!compound.empty() && UpperExtension(name) != compound)
+    name = std::filesystem::path(name)
+               .replace_extension(CompanionExtension(Path(), compound))
+               .string();
   const std::string path = ResolveIndexPath(name);
   const TxbIndexKind fileKind = IndexKindOfExtension(path);
   // The index layer reads a key of a foreign file that does not compile as a constant; a new

@@ -45,6 +45,11 @@ class TxbChecker {
     Walk(FTag.RootPageOffset(), 0, nullptr, last);
     CheckLeafOrder();
     if (FTag.HasSiblingLinks()) CheckSiblings();
+    // A key that no longer compiles against the table (a field renamed or dropped) leaves the
+    // tag unmaintainable: every change to the table makes it staler.
+    if (FTag.KeyFallback() && FTag.IndexFile().Table() != nullptr)
+      Problem("the key expression " + FTag.KeyExpr() +
+              " does not compile against the table; the tag cannot be kept current");
     if (checkRecords) CheckRecords();
   }
 

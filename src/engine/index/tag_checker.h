@@ -13,6 +13,8 @@
 //   - no page but the root is empty;
 //   - sibling links (formats that keep them) chain each level left to right with no gaps;
 //   - the format's own page rules (CheckPageFormat: attributes, free bytes, descriptor masks);
+//   - with the table: the key expression compiles against it (a tag whose key does not,
+//     read in stored order, cannot be kept current);
 //   - with records: every record of the table that passes the FOR condition has exactly one
 //     entry, carrying its current key (in a unique tag: every key value of such records has
 //     exactly one entry, for one of the records with that key), and there is no other entry.

@@ -26,6 +26,8 @@ constexpr int kHeaderSize = 32;
 constexpr int kDescSize = 32;
 constexpr int kDesc7Size = 48;
 constexpr int kDesc7Start = 68;
+constexpr size_t kDesc7NameSize = 32;
+constexpr int kDesc7AutoValue = 42;
 constexpr int kBacklinkSize = 263;
 constexpr uint8_t kEofByte = 0x1A;
 
@@ -36,6 +38,20 @@ std::string TableFileName(const std::string& name) {
   std::string trimmed = b == std::string::npos ? std::string() : name.substr(b, e - b + 1);
   if (!std::filesystem::path(trimmed).has_extension()) trimmed += ".DBF";
   return trimmed;
+}
+
+// dBase level 7 type letters as the value types of the same values elsewhere.
+char Level7ValueType(char fileType) {
+  switch (fileType) {
+    case 'O':
+      return 'B';
+    case '+':
+      return 'I';
+    case '@':
+      return 'T';
+    default:
+      return fileType;
+  }
 }
 
 std::string Extension(const std::string& name) {
@@ -68,7 +84,8 @@ TxbDbfFile::TxbDbfFile(const std::string& fileName, bool shared, bool readWrite,
     FBacklinkOffset = FHeaderLength - kBacklinkSize;
     FBacklink.assign(area.end() - kBacklinkSize, area.end());
   }
-  CheckRecordLayout();
+  ApplyLongCharacterFieldRule(FFields, FRecordLength);
+  AssignNullFlagBits();
   LocateCompanions();
   FRecordCount = MeasureRecordCount(size);
   size_t bufferLength = static_cast<size_t>(FRecordLength);
@@ -213,19 +230,20 @@ std::vector<TxbFieldDesc> TxbDbfFile::ParseDescriptors(const std::vector<uint8_t
     const uint8_t* d = &area[start + i * size];
     if (d[0] == 0x0D || d[0] == 0x0A) break;
     TxbFieldDesc f;
+    size_t nameLength = 0;
     if (level7) {
       std::memcpy(f.Raw.data(), d, 10);
-      f.Raw[11] = d[32] == 'O' ? 'B' : d[32];
+      f.Raw[11] = d[32];
       f.Raw[16] = d[33];
       f.Raw[17] = d[34];
+      while (nameLength < kDesc7NameSize && d[nameLength] != 0) ++nameLength;
     } else {
       std::memcpy(f.Raw.data(), d, kDescSize);
       std::memset(&f.Raw[12], 0, 4);
       std::memset(&f.Raw[26], 0, 2);
+      while (nameLength < 11 && d[nameLength] != 0) ++nameLength;
     }
-    size_t nameLength = 0;
-    while (nameLength < 11 && f.Raw[nameLength] != 0) ++nameLength;
-    std::string name(reinterpret_cast<const char*>(f.Raw.data()), nameLength);
+    std::string name(reinterpret_cast<const char*>(d), nameLength);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     if (LooksOem(name)) {
       std::string ansi(name.size(), '\0');
@@ -234,8 +252,9 @@ std::vector<TxbFieldDesc> TxbDbfFile::ParseDescriptors(const std::vector<uint8_t
       name = ansi;
     }
     f.Name = name;
-    f.Type = static_cast<char>(f.Raw[11]);
-    if (FVersion == 0x32 && f.Type == 'V') f.Type = 'C';
+    f.FileType = static_cast<char>(f.Raw[11]);
+    f.Type = level7 ? Level7ValueType(f.FileType) : f.FileType;
+    if (IsVisualFoxPro() && f.Type == 'V') f.Type = 'C';
     f.Raw[11] = static_cast<uint8_t>(f.Type);
     f.Decimals = f.Raw[17];
     f.Length = f.Raw[16];
@@ -260,22 +279,22 @@ bool TxbDbfFile::DescriptorsAddUp(const std::vector<TxbFieldDesc>& fields) const
   return sum == FRecordLength;
 }
 
-void TxbDbfFile::CheckRecordLayout() {
+int ApplyLongCharacterFieldRule(std::vector<TxbFieldDesc>& fields, int recordLength) {
   int sum = 1;
   int lowSum = 1;
-  for (const TxbFieldDesc& f : FFields) {
-    sum += f.Length;
+  for (const TxbFieldDesc& f : fields) {
+    sum += f.Type == 'C' ? f.Raw[16] + 256 * f.Raw[17] : f.Length;
     lowSum += f.Type == 'C' ? f.Raw[16] : f.Length;
   }
-  if (sum == FRecordLength || lowSum != FRecordLength) return;
-  // The high length byte of a C field was really a stray decimals byte.
+  const bool highBytesCount = sum == recordLength || lowSum != recordLength;
   int offset = 1;
-  for (TxbFieldDesc& f : FFields) {
-    if (f.Type == 'C') f.Length = f.Raw[16];
+  for (TxbFieldDesc& f : fields) {
+    if (f.Type == 'C') f.Length = f.Raw[16] + (highBytesCount ? 256 * f.Raw[17] : 0);
     f.Offset = offset;
     offset += f.Length;
     PutLE32(&f.Raw[12], static_cast<uint32_t>(f.Offset));
   }
+  return offset;
 }
 
 int TxbDbfFile::MeasureRecordCount(int64_t fileSize) {
@@ -293,13 +312,23 @@ int TxbDbfFile::MeasureRecordCount(int64_t fileSize) {
   return static_cast<int>(count);
 }
 
+// Whether a field keeps its contents in the memo file: M, G, the Visual FoxPro blob W, and
+// B unless it is the 8-byte double of Visual FoxPro and dBase level 7.
+bool TxbDbfFile::HasMemoFields() const {
+  return std::any_of(FFields.begin(), FFields.end(), [](const TxbFieldDesc& f) {
+    return f.Type == 'M' || f.Type == 'G' || f.Type == 'W' || (f.Type == 'B' && f.Length != 8);
+  });
+}
+
+// The memo file is the one the version byte names, but only when the table has memo fields:
+// tables whose memo field was dropped by another program keep a memo version byte and need no
+// memo file, and writers of Visual FoxPro tables often leave out the memo flag (byte 28 bit 1)
+// while the memo file lies beside the table.
 void TxbDbfFile::LocateCompanions() {
   switch (FVersion) {
     case 0x30:
     case 0x31:
     case 0x32:
-      FMemoKind = (FHeader[28] & 2) ? 1 : 0;
-      break;
     case 0xF5:
       FMemoKind = 1;
       break;
@@ -313,6 +342,7 @@ void TxbDbfFile::LocateCompanions() {
     default:
       FMemoKind = 0;
   }
+  if (!HasMemoFields()) FMemoKind = 0;
   FMemoFileName.clear();
   FMemoMissing = false;
   if (FMemoKind != 0) {
@@ -525,8 +555,25 @@ void TxbDbfFile::Flush() {
 
 bool TxbDbfFile::Rename(const std::string& newName) {
   TxbMemo* memo = FMemoKind != 0 && !FMemoMissing ? MemoFile() : nullptr;
+  const std::string oldPath = Path();
   TxbFile::Rename(TableFileName(newName));
+  // A memo file that cannot follow takes the table back to its old name: a table never stays
+  // paired with another table's memo file, or without its own.
+  struct TMoveBack {
+    TxbDbfFile& Table;
+    std::string OldPath;
+    bool Done = false;
+    ~TMoveBack() {
+      if (Done) return;
+      try {
+        Table.TxbFile::Rename(OldPath);
+      } catch (const ExbEngineError&) {
+        // The error that stopped the rename is the one reported.
+      }
+    }
+  } moveBack{*this, oldPath};
   if (memo) memo->RenameTo(Path());
+  moveBack.Done = true;
   LocateCompanions();
   return true;
 }
@@ -675,6 +722,7 @@ void TxbDbfFile::AppendRecord() {
     FHeaderDirty = true;
     RefreshHeader();
     FRecord[0] = ' ';
+    TakeAutoIncrements();
     int64_t offset = FHeaderLength + static_cast<int64_t>(FRecordCount) * FRecordLength;
     WriteRecordBytes(offset, true);
     ++FRecordCount;
@@ -687,6 +735,49 @@ void TxbDbfFile::AppendRecord() {
   Notify(TxbNotify::AfterWrite, 0);
   if (FAutoFlush) Flush();
   FOldRecord = FRecord;
+}
+
+void TxbDbfFile::AssignNullFlagBits() {
+  FNullFlagsField = 0;
+  if (!IsVisualFoxPro()) return;
+  int next = 0;
+  for (TxbFieldDesc& f : FFields) {
+    if ((f.Flags & 0x01) != 0) {
+      if (f.FileType == '0' && FNullFlagsField == 0) FNullFlagsField = f.Number;
+      continue;
+    }
+    if (f.FileType == 'V' || f.FileType == 'Q') f.VarLengthBit = next++;
+    if ((f.Flags & 0x02) != 0) f.NullBit = next++;
+  }
+  // Bits the _NullFlags field cannot hold belong to no field.
+  const TxbFieldDesc* flags = FieldDesc(FNullFlagsField);
+  const int capacity = flags == nullptr ? 0 : 8 * flags->Length;
+  for (TxbFieldDesc& f : FFields) {
+    if (f.NullBit >= capacity) f.NullBit = -1;
+    if (f.VarLengthBit >= capacity) f.VarLengthBit = -1;
+  }
+}
+
+int64_t TxbDbfFile::DescriptorOffset(int n) const {
+  if (IsDBase7()) return kDesc7Start + static_cast<int64_t>(n - 1) * kDesc7Size;
+  return kHeaderSize + static_cast<int64_t>(n - 1) * kDescSize;
+}
+
+// A dBase level 7 autoincrement field takes the next value its descriptor holds, read afresh
+// under the append lock so that processes sharing the table never hand out a value twice.
+void TxbDbfFile::TakeAutoIncrements() {
+  if (!IsDBase7()) return;
+  for (const TxbFieldDesc& f : FFields) {
+    if (f.FileType != '+' || f.Length < 4) continue;
+    const int64_t at = DescriptorOffset(f.Number) + kDesc7AutoValue;
+    uint8_t next[4] = {0, 0, 0, 0};
+    if (ReadAt(at, next, 4) < 4) HeaderInvalid("autoincrement descriptor is cut short");
+    const uint32_t value = GetLE32(next);
+    PutBE32(&FRecord[static_cast<size_t>(f.Offset)], value ^ 0x80000000U);
+    FChangeFlags[static_cast<size_t>(f.Number)] = true;
+    PutLE32(next, value + 1);
+    WriteAt(at, next, 4);
+  }
 }
 
 void TxbDbfFile::WriteRecord(int recNo) {

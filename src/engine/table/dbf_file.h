@@ -19,16 +19,35 @@
 //     0    11  name, NUL-padded          16  1  length (low byte)
 //    11     1  type letter               17  1  decimals; for C the high byte of the length
 //    18     1  VFP flags: 0x01 system (hidden) column, 0x04 binary column
-// dBase level 7 (versions 0x04, 0x8C) uses 48-byte descriptors from offset 68: name 32 bytes,
-// type at 32, length at 33, decimals at 34. Visual FoxPro puts a 263-byte database backlink
-// between the terminator and the first record. The records follow the header, then one 0x1A.
+// dBase level 7 (versions 0x04, 0x8C) uses 48-byte descriptors from offset 68 (bytes 32..67
+// hold the language driver name):
+//     0    32  name, NUL-padded (up to 31 characters)
+//    32     1  type letter               33  1  length        34  1  decimals
+//    37     1  1 when the field has a tag in the production .MDX
+//    42     4  next value of an autoincrement (+) field, little-endian
+// Its binary types differ from Visual FoxPro's: I and + (autoincrement) are 4-byte big-endian
+// integers with the sign bit flipped (1 is 80 00 00 01); O is an 8-byte big-endian double whose
+// sign bit is set for values >= 0 and whose bytes are all inverted for negative values (so that
+// the bytes sort as the numbers do); @ is a big-endian double of milliseconds counted from
+// 1 January of year 1 = day 1 (the number a T field reads as); B and G are 10-byte memo block
+// numbers as text, like M. All zero bytes in I, +, O and @ mean no value. On open, O takes the
+// value type B, + the type I and @ the type T (the letters of the same values in Visual
+// FoxPro); FileType keeps the letter of the file.
+// Visual FoxPro 9 (and 0x30/0x31 tables holding such fields): V varchar and Q varbinary keep
+// their values left-aligned; W is a blob in the .FPT (4-byte block number). The system field
+// _NullFlags (type 0, flag 0x01) holds one bit per nullable field and per V or Q field, given
+// out in field order: a V or Q field first takes its length bit, then a nullable field its null
+// bit. V reads as type C (FileType keeps V).
+// Visual FoxPro puts a 263-byte database backlink between the terminator and the first record.
+// The records follow the header, then one 0x1A.
 //
 // Robustness rules for files written by other programs (all measured on real tables):
 // - The descriptor array ends at a 0x0D (or 0x0A) byte or where the header length says,
 //   whichever comes first; some writers omit the terminator or write 0x00 or 0x0A.
-// - A C field whose high length byte makes the record length disagree, where the low byte
-//   alone agrees, has a stray decimals byte (Excel writes C(8) with decimals 2); the low byte is
-//   used then.
+// - Long character fields: FoxPro and Clipper store a C length above 255 with the decimals
+//   byte as the high byte. A C field whose high length byte makes the record length disagree,
+//   where the low byte alone agrees, has a stray decimals byte instead (Excel writes C(8) with
+//   decimals 2); the low byte is used then (ApplyLongCharacterFieldRule).
 // - Records beyond the header count that start with 0x1A are end-of-file padding, not records.
 // - A field reaching past the record length reads the bytes that are there and spaces after.
 //
@@ -87,13 +106,25 @@ void WriteFieldDefinitions(TxbDbfFile& table);
 struct TxbFieldDesc {
   std::array<uint8_t, 32> Raw{};  // the descriptor as stored (48-byte forms converted)
   std::string Name;               // up to the first NUL; OEM names converted to ANSI
-  char Type = 'C';
-  int Offset = 0;  // in the record; the deletion flag is offset 0
-  int Length = 0;  // C fields include the high byte
+  char Type = 'C';                // the type of the value (dBase level 7: O as B, + as I, @ as T)
+  char FileType = 'C';            // the type letter as the file stores it
+  int Offset = 0;                 // in the record; the deletion flag is offset 0
+  int Length = 0;                 // C fields include the high byte
   int Decimals = 0;
   uint8_t Flags = 0;  // Visual FoxPro field flags
   int Number = 0;     // 1-based
+  // Visual FoxPro: bits of the _NullFlags field. NullBit is set when the field is null (fields
+  // flagged 0x02); VarLengthBit, of V and Q fields, is set when the value is shorter than the
+  // field and its last byte holds the length. -1 when the field has none.
+  int NullBit = -1;
+  int VarLengthBit = -1;
 };
+
+// Lays the fields out in the record (Length and Offset) by the long character field rule: the
+// decimals byte of a C field is the high byte of its length, unless the record length adds up
+// only without those high bytes, in which case they are stray decimals bytes and only the low
+// bytes count. Returns 1 + the sum of the lengths as laid out.
+int ApplyLongCharacterFieldRule(std::vector<TxbFieldDesc>& fields, int recordLength);
 
 class TxbDbfFile : public TxbFile {
  public:
@@ -139,6 +170,8 @@ class TxbDbfFile : public TxbFile {
   int HeaderLength() const { return FHeaderLength; }
   int RecordLength() const { return FRecordLength; }
   int FieldCount() const { return static_cast<int>(FFields.size()); }
+  // The field number of Visual FoxPro's _NullFlags field; 0 when the table has none.
+  int NullFlagsField() const { return FNullFlagsField; }
   const std::vector<TxbFieldDesc>& FieldDescs() const { return FFields; }
   // 1-based; nullptr when out of range.
   const TxbFieldDesc* FieldDesc(int n) const;
@@ -151,11 +184,16 @@ class TxbDbfFile : public TxbFile {
   bool IsFoxPro() const;
   bool IsDBase4() const;
   bool IsDBase7() const { return FVersion == 0x04 || FVersion == 0x8C; }
+  // File offset of field n's descriptor (1-based), in its 32- or 48-byte form.
+  int64_t DescriptorOffset(int n) const;
   bool IsInDatabase() const;
   static bool IsSupportedVersion(uint8_t version);
 
   // --- companions
+  // A memo file belongs to the table when its version byte names one and it has memo fields
+  // (M, G, W, or B as a block number), whatever the memo flag of byte 28 says.
   bool HasMemo() const { return FMemoKind != 0; }
+  bool HasMemoFields() const;
   int MemoKind() const { return FMemoKind; }  // 0 none, 1 .FPT, 2 .DBT
   const std::string& MemoFileName() const { return FMemoFileName; }
   bool MemoMissing() const { return FMemoMissing; }
@@ -261,7 +299,8 @@ class TxbDbfFile : public TxbFile {
   std::vector<TxbFieldDesc> ParseDescriptors(const std::vector<uint8_t>& area) const;
   bool DescriptorsAddUp(const std::vector<TxbFieldDesc>& fields) const;
   int VfpBacklinkSize(const std::vector<uint8_t>& area) const;
-  void CheckRecordLayout();
+  void TakeAutoIncrements();
+  void AssignNullFlagBits();
   void LocateCompanions();
   int MeasureRecordCount(int64_t fileSize);
   void ReadRecordBytes(int recNo);
@@ -279,6 +318,7 @@ class TxbDbfFile : public TxbFile {
   int FHeaderLength = 0;
   int FRecordLength = 0;
   std::vector<TxbFieldDesc> FFields;
+  int FNullFlagsField = 0;
   std::vector<uint8_t> FBacklink;
   int64_t FBacklinkOffset = 0;
   int FBacklinkSize = 0;

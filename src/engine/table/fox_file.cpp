@@ -25,8 +25,45 @@ constexpr double kNoNumber = 1.7E308;
 constexpr int32_t kDayBeforeYearOne = 1721425;
 constexpr double kMsPerDay = 86400000.0;
 
-constexpr std::string_view kNumericTypes = "BFGIMNTY";  // blanked by SetNumber(n, 0)
-constexpr std::string_view kSetNumberTypes = "BDFGIMNTY";
+constexpr std::string_view kNumericTypes = "BFGIMNTWY";  // blanked by SetNumber(n, 0)
+constexpr std::string_view kSetNumberTypes = "BDFGIMNTWY";
+
+uint64_t GetBE64(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+void PutBE64(uint8_t* p, uint64_t v) {
+  for (int i = 7; i >= 0; --i, v >>= 8) p[i] = static_cast<uint8_t>(v);
+}
+
+double BitsToDouble(uint64_t bits) {
+  double d = 0;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+uint64_t DoubleToBits(double d) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &d, sizeof d);
+  return bits;
+}
+
+// dBase level 7 stores doubles so that their bytes sort as the numbers: the sign bit is set
+// for values with a clear sign bit, and all bits are inverted for the others.
+double Level7Double(const uint8_t* p) {
+  const uint64_t stored = GetBE64(p);
+  if (stored == 0) return 0;
+  const uint64_t signBit = 1ULL << 63;
+  return BitsToDouble((stored & signBit) != 0 ? stored ^ signBit : ~stored);
+}
+
+uint64_t Level7DoubleBits(double value) {
+  const uint64_t bits = DoubleToBits(value);
+  const uint64_t signBit = 1ULL << 63;
+  return (bits & signBit) != 0 ? ~bits : bits | signBit;
+}
 
 bool IsDigitChar(char c) {
   return c >= '0' && c <= '9';
@@ -266,11 +303,17 @@ size_t TxbFoxFile::RecordSpan() const {
 }
 
 TxbFoxFile::TxbStorage TxbFoxFile::StorageOf(const TxbFieldDesc& field) const {
+  if (IsDBase7()) {
+    if (field.Type == 'I') return TxbStorage::Level7Int;
+    if (field.Type == 'B' && field.Length == 8) return TxbStorage::Level7Double;
+    if (field.Type == 'T') return TxbStorage::Level7Stamp;
+  }
   switch (field.Type) {
     case 'I':
       return TxbStorage::Int32;
     case 'G':
     case 'M':
+    case 'W':
       return IsVisualFoxPro() ? TxbStorage::Int32 : TxbStorage::Text;
     case 'B':
       return field.Length == 8 ? TxbStorage::Double : TxbStorage::Text;
@@ -281,6 +324,12 @@ TxbFoxFile::TxbStorage TxbFoxFile::StorageOf(const TxbFieldDesc& field) const {
     default:
       return TxbStorage::Text;
   }
+}
+
+bool TxbFoxFile::IsLevel7Binary(const TxbFieldDesc& field) const {
+  const TxbStorage storage = StorageOf(field);
+  return storage == TxbStorage::Level7Int || storage == TxbStorage::Level7Double ||
+         storage == TxbStorage::Level7Stamp;
 }
 
 std::array<uint8_t, 8> TxbFoxFile::LoadBinary(const TxbFieldDesc& field) const {
@@ -294,7 +343,8 @@ void TxbFoxFile::StoreBinary(const TxbFieldDesc& field, const uint8_t* bytes, si
   uint8_t* target = Record() + field.Offset;
   const size_t length = static_cast<size_t>(field.Length);
   std::memset(target, 0, length);
-  std::memcpy(target, bytes, std::min(count, length));
+  if (count > 0) std::memcpy(target, bytes, std::min(count, length));
+  SetNullFlagBit(field.NullBit, false);
   MarkFieldChanged(field.Number);
 }
 
@@ -315,15 +365,47 @@ std::string TxbFoxFile::GetRaw(int n) {
   const TxbFieldDesc* f = FieldDesc(n);
   if (f == nullptr) return std::string();
   const char* start = reinterpret_cast<const char*>(Record() + f->Offset);
-  const char* end = start + f->Length;
+  const char* end = start + ValueLength(*f);
   return std::string(start, std::find(start, end, '\0'));
 }
 
 std::string TxbFoxFile::GetBytes(int n) const {
   const TxbFieldDesc* f = FieldDesc(n);
   if (f == nullptr) return std::string();
-  return std::string(reinterpret_cast<const char*>(Record() + f->Offset),
-                     static_cast<size_t>(f->Length));
+  return std::string(reinterpret_cast<const char*>(Record() + f->Offset), ValueLength(*f));
+}
+
+size_t TxbFoxFile::ValueLength(const TxbFieldDesc& field) const {
+  const size_t length = static_cast<size_t>(field.Length);
+  if (field.VarLengthBit < 0 || length == 0 || !NullFlagBit(field.VarLengthBit)) return length;
+  return std::min<size_t>(Record()[field.Offset + field.Length - 1], length - 1);
+}
+
+bool TxbFoxFile::NullFlagBit(int bit) const {
+  if (bit < 0) return false;
+  const TxbFieldDesc* flags = FieldDesc(NullFlagsField());
+  if (flags == nullptr || bit >= 8 * flags->Length) return false;
+  return ((Record()[flags->Offset + bit / 8] >> (bit % 8)) & 1) != 0;
+}
+
+void TxbFoxFile::SetNullFlagBit(int bit, bool on) {
+  if (bit < 0) return;
+  const TxbFieldDesc* flags = FieldDesc(NullFlagsField());
+  if (flags == nullptr || bit >= 8 * flags->Length) return;
+  uint8_t& byte = Record()[flags->Offset + bit / 8];
+  const uint8_t mask = static_cast<uint8_t>(1u << (bit % 8));
+  byte = static_cast<uint8_t>(on ? byte | mask : byte & ~mask);
+  MarkFieldChanged(flags->Number);
+}
+
+bool TxbFoxFile::IsNull(int n) const {
+  const TxbFieldDesc* f = FieldDesc(n);
+  return f != nullptr && NullFlagBit(f->NullBit);
+}
+
+void TxbFoxFile::SetNull(int n, bool null) {
+  const TxbFieldDesc* f = FieldDesc(n);
+  if (f != nullptr) SetNullFlagBit(f->NullBit, null);
 }
 
 std::string TxbFoxFile::GetOldRawByName(const std::string& name) const {
@@ -342,6 +424,13 @@ bool TxbFoxFile::SetRaw(int n, const std::string& text) {
   const size_t count = std::min(text.size(), length);
   const size_t at = LeftAligned(f->Type) ? 0 : length - count;
   std::memcpy(target + at, text.data(), count);
+  if (f->VarLengthBit >= 0) {
+    // A shorter value keeps its length in the last byte.
+    const bool shorter = count < length;
+    if (shorter) target[length - 1] = static_cast<uint8_t>(count);
+    SetNullFlagBit(f->VarLengthBit, shorter);
+  }
+  SetNullFlagBit(f->NullBit, false);
   MarkFieldChanged(n);
   return true;
 }
@@ -425,6 +514,13 @@ double TxbFoxFile::GetNumber(int n) {
       if (day == 0) day = kDateSerialOffset;  // an empty stamp reads as 30 December 1899
       return (static_cast<double>(day) - kDayBeforeYearOne) * kMsPerDay + ms;
     }
+    case TxbStorage::Level7Int:
+      if (GetBE32(b.data()) == 0) return 0;
+      return static_cast<int32_t>(GetBE32(b.data()) ^ 0x80000000U);
+    case TxbStorage::Level7Double:
+      return Level7Double(b.data());
+    case TxbStorage::Level7Stamp:
+      return BitsToDouble(GetBE64(b.data()));
     case TxbStorage::Text:
       break;
   }
@@ -462,6 +558,18 @@ bool TxbFoxFile::SetNumber(int n, double value) {
       }
       StoreBinary(*f, b.data(), 8);
       return true;
+    case TxbStorage::Level7Int:
+      PutBE32(b.data(), static_cast<uint32_t>(TruncToInt32(value)) ^ 0x80000000U);
+      StoreBinary(*f, b.data(), 4);
+      return true;
+    case TxbStorage::Level7Double:
+      PutBE64(b.data(), Level7DoubleBits(value));
+      StoreBinary(*f, b.data(), 8);
+      return true;
+    case TxbStorage::Level7Stamp:
+      if (value != 0 && !std::isnan(value)) PutBE64(b.data(), DoubleToBits(value));
+      StoreBinary(*f, b.data(), 8);
+      return true;
     case TxbStorage::Text:
       break;
   }
@@ -470,6 +578,17 @@ bool TxbFoxFile::SetNumber(int n, double value) {
   std::string text = FormatFixed(value, f->Length, f->Decimals);
   text.resize(std::min(text.size(), static_cast<size_t>(f->Length)));
   return SetRaw(n, text);
+}
+
+void TxbFoxFile::ClearNumber(int n) {
+  const TxbFieldDesc* f = FieldDesc(n);
+  if (f == nullptr) return;
+  if (StorageOf(*f) == TxbStorage::Text)
+    SetRaw(n, std::string());
+  else if (IsLevel7Binary(*f))
+    StoreBinary(*f, nullptr, 0);
+  else
+    SetNumber(n, 0);
 }
 
 double TxbFoxFile::GetNumberByName(const std::string& name) {
@@ -487,7 +606,7 @@ std::string TxbFoxFile::GetDisplay(int n) {
   if (f == nullptr) return std::string();
   // The raw text up to a NUL, without trailing spaces, copied once.
   const char* start = reinterpret_cast<const char*>(Record() + f->Offset);
-  const char* end = std::find(start, start + f->Length, '\0');
+  const char* end = std::find(start, start + ValueLength(*f), '\0');
   while (end > start && end[-1] == ' ') --end;
   std::string text(start, end);
   switch (f->Type) {
@@ -512,6 +631,8 @@ std::string TxbFoxFile::GetDisplay(int n) {
       else
         TrimLeftSpaces(text);
       return MemoMark(text, "---MEMO---", "---memo---");
+    case 'W':
+      return MemoMark(GetNumber(n) > 0.1 ? "1" : "0", "--BINARY--", "--binary--");
     default:
       return text;
   }
@@ -561,11 +682,17 @@ bool TxbFoxFile::SetTextByName(const std::string& name, const std::string& text)
 void TxbFoxFile::BlankRecord() {
   std::memset(Record(), ' ', RecordSpan());
   for (const TxbFieldDesc& f : FieldDescs()) {
-    if (f.Type == '0')
-      std::memset(Record() + f.Offset, 0, static_cast<size_t>(f.Length));
-    else if (f.Type != '\0' && kNumericTypes.find(f.Type) != std::string_view::npos)
+    if (f.Type == '\0' || kNumericTypes.find(f.Type) == std::string_view::npos) continue;
+    if (IsLevel7Binary(f))
+      StoreBinary(f, nullptr, 0);  // no value: all zero bytes
+    else
       SetNumber(f.Number, 0);
   }
+  // No field is null, and V and Q fields hold empty values.
+  if (const TxbFieldDesc* flags = FieldDesc(NullFlagsField()))
+    std::memset(Record() + flags->Offset, 0, static_cast<size_t>(flags->Length));
+  for (const TxbFieldDesc& f : FieldDescs())
+    if (f.VarLengthBit >= 0) SetRaw(f.Number, std::string());
   std::vector<bool>& flags = ChangeFlags();
   std::fill(flags.begin(), flags.end(), true);
   SetRecordChanged(true);
@@ -635,8 +762,8 @@ bool TxbFoxFile::TakeAutoIncrements() {
 TxbMemo* TxbFoxFile::MemoOf(int n) {
   const TxbFieldDesc* f = FieldDesc(n);
   if (f == nullptr) return nullptr;
-  const bool memoField =
-      f->Type == 'M' || f->Type == 'G' || (f->Type == 'B' && StorageOf(*f) == TxbStorage::Text);
+  const bool memoField = f->Type == 'M' || f->Type == 'G' || f->Type == 'W' ||
+                         (f->Type == 'B' && StorageOf(*f) == TxbStorage::Text);
   return memoField ? MemoFile() : nullptr;
 }
 
@@ -690,7 +817,7 @@ void TxbFoxFile::WriteMemo(int n, const void* buffer, int64_t size) {
   if (f == nullptr) return;
   TxbMemo* memo = MemoOf(n);
   if (memo == nullptr) {
-    if (f->Type != 'M' && f->Type != 'G' && f->Type != 'B')
+    if (f->Type != 'M' && f->Type != 'G' && f->Type != 'B' && f->Type != 'W')
       orvane::RaiseError(kErrFieldType, kLocFieldType, f->Name);
     RaiseTableMsg(TxbMsg::MemoNotFound, FileName() + "->" + f->Name);
   }

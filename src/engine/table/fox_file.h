@@ -16,6 +16,12 @@
 //   T      4-byte Julian day number + 4-byte milliseconds since midnight; as a number, the
 //          milliseconds since 1 January of year 1 (day 1), a stored day 0 read as 2415019
 //   Y      8-byte signed integer, the value times 10000
+//   V, Q   Visual FoxPro varchar (read as C) and varbinary: left-aligned; when the field's
+//          length bit of _NullFlags is set, the last byte holds the value's length
+//   W      Visual FoxPro blob: 4-byte block number in the .FPT
+//   dBase level 7 (dbf_file.h): I (and +) big-endian with the sign bit flipped, B (O in the
+//          file) a big-endian double in sortable form, T (@ in the file) a big-endian double of
+//          milliseconds as T reads; all zero bytes read as 0 and a blank record holds them
 //   other  handled like C
 // Numbers stored as text always use '.' as the decimal point, whatever the user's locale.
 // A binary field shorter than its type's width reads missing bytes as 0 and writes only the
@@ -95,6 +101,9 @@ class TxbFoxFile : public TxbDbfFile {
   // notation with the field's length and decimals, rounded half away from zero, and cut to the
   // first field-length characters when wider.
   virtual bool SetNumber(int n, double value);
+  // Stores "no value" in number field n: blanks in N and F, zero bytes in the binary numbers of
+  // dBase level 7; binary numbers of other tables have no such form and get 0.
+  void ClearNumber(int n);
   virtual std::string GetDisplayByName(const std::string& name);
   // The text shown to users: memo-like types as "---MEMO---", "--BINARY--", "-GENERAL--" when
   // they hold a block (lower case when empty), D in the display date format, L as "T"/"F",
@@ -135,8 +144,13 @@ class TxbFoxFile : public TxbDbfFile {
   std::string GetOldRawByName(const std::string& name) const;
   void ClearChangeFlags();
 
-  // The raw bytes of field n in the current record (no NUL cut; binary types need them).
+  // The raw bytes of field n in the current record (no NUL cut; binary types need them); of a V
+  // or Q field only the value's bytes.
   std::string GetBytes(int n) const;
+  // Visual FoxPro: whether the null bit of field n is set in _NullFlags (false for fields
+  // without one). SetNull sets or clears it; any value stored in the field clears it.
+  bool IsNull(int n) const;
+  void SetNull(int n, bool null);
 
   // --- memo fields: M, G, and B fields that hold a block number (memo_file.h)
   // The memo file object for field n, opened on first use; nullptr for fields of other types
@@ -173,8 +187,23 @@ class TxbFoxFile : public TxbDbfFile {
   static bool IsFalseChar(uint8_t c);
 
  private:
-  enum class TxbStorage : uint8_t { Text, Int32, Double, Currency, DateTime };
+  enum class TxbStorage : uint8_t {
+    Text,
+    Int32,
+    Double,
+    Currency,
+    DateTime,
+    Level7Int,     // dBase level 7 I and +
+    Level7Double,  // dBase level 7 O
+    Level7Stamp,   // dBase level 7 @
+  };
   TxbStorage StorageOf(const TxbFieldDesc& field) const;
+  bool IsLevel7Binary(const TxbFieldDesc& field) const;
+  // The bytes of the field's value: its length, or less for a V or Q field whose length bit
+  // is set.
+  size_t ValueLength(const TxbFieldDesc& field) const;
+  bool NullFlagBit(int bit) const;
+  void SetNullFlagBit(int bit, bool on);
   // FieldNoByName that raises 1003 at 1298 when the name is not found.
   int FieldNoOrRaise(const std::string& name) const;
   void MarkFieldChanged(int n);

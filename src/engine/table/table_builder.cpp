@@ -2,7 +2,10 @@
 
 #include "engine/table/table_builder.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -139,6 +142,10 @@ void TxbDbfBuild::Build() {
   WriteTable();
   FTable->Close();
   if (FHasMemo) WriteMemoFile();
+  std::vector<std::string> keep = {FTable->Path()};
+  if (FHasMemo) keep.push_back(FindFileNoCase(ExpandFileName(MemoFileName())));
+  // Written over an old table: its memo file and production index go with it.
+  RemoveStaleCompanions(FTable->Path(), keep);
 }
 
 void TxbDbfBuild::WriteTable() {
@@ -227,6 +234,25 @@ std::unique_ptr<TxbDbfBuild> NewDbfBuild(TCreateDbfType type, const std::string&
       break;
   }
   return std::make_unique<TxbDbfBuild>(fileName);
+}
+
+void RemoveStaleCompanions(const std::string& tablePath, const std::vector<std::string>& keep) {
+  namespace fs = std::filesystem;
+  const fs::path table(tablePath);
+  const std::string stem = UpperPath(table.stem().string());
+  const fs::path folder = table.has_parent_path() ? table.parent_path() : fs::path(".");
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+    const fs::path name = entry.path().filename();
+    const std::string ext = UpperPath(name.extension().string());
+    if (UpperPath(name.stem().string()) != stem) continue;
+    if (ext != ".DBT" && ext != ".FPT" && ext != ".CDX" && ext != ".MDX") continue;
+    const std::string path = ExpandFileName(entry.path().string());
+    if (std::any_of(keep.begin(), keep.end(),
+                    [&](const std::string& k) { return ExpandFileName(k) == path; }))
+      continue;
+    if (::unlink(path.c_str()) != 0) RaiseError(MapErrno(errno, 5), kLocCreate, path);
+  }
 }
 
 // --- renaming fields of an existing table ------------------------------------------------------

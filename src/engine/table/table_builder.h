@@ -36,8 +36,10 @@
 // builder builds at most once. Build raises the file errors of TxbFile (creation 1108, writes
 // 1102) and "Field list is invalid" when the header cannot describe the fields (record or
 // header longer than 65535 bytes); the names, widths and decimals themselves are the caller's
-// to check. Destruction builds an unbuilt table only when no exception is unwinding, and then
-// swallows errors (call Build to see them).
+// to check. A table written over an existing one takes the place of its memo file and
+// production index as well: old ones the new table does not replace are removed
+// (RemoveStaleCompanions). Destruction builds an unbuilt table only when no exception is unwinding,
+// and then swallows errors (call Build to see them).
 
 #include <array>
 #include <cstdint>
@@ -48,6 +50,12 @@
 #include "engine/table/dbf_file.h"
 
 namespace orvane {
+
+// Removes the memo files (.DBT, .FPT) and production indexes (.CDX, .MDX) of the table at
+// tablePath, whatever their letter case, except the paths in keep: a new table written over an
+// old one must not pair with the old memo or take over its stale index tags (the xBase programs
+// would open both). Raises the file error (location 1108) when one cannot be removed.
+void RemoveStaleCompanions(const std::string& tablePath, const std::vector<std::string>& keep);
 
 enum class TCreateDbfType : uint8_t { DbaseIII = 0, DbaseIV = 1, FoxPro2 = 2, VFP3 = 3 };
 

@@ -56,7 +56,7 @@ TEST_F(TxbFileTest, ReadOnlyModeRefusesReadWriteOpenEvenForRoot) {
   TxbFile f(path, true, true);
   std::string message;
   EXPECT_EQ(ErrorOf([&] { f.Open(); }, &message), std::make_pair(5, 1107));
-  EXPECT_EQ(message, "File access denied - " + UpperPath(path));
+  EXPECT_EQ(message, "File access denied - " + path);
   EXPECT_TRUE(f.Closed());
   TxbFile reader(path, true, false);
   reader.Open();
@@ -68,7 +68,7 @@ TEST_F(TxbFileTest, BadPathsGiveTheWindowsCodes) {
   std::string message;
   TxbFile missing(FDir.File("none.dbf"), true, false);
   EXPECT_EQ(ErrorOf([&] { missing.Open(); }, &message), std::make_pair(2, 1107));
-  EXPECT_EQ(message, "File not found - " + UpperPath(FDir.File("none.dbf")));
+  EXPECT_EQ(message, "File not found - " + FDir.File("none.dbf"));
   TxbFile noFolder(FDir.File("nodir/none.dbf"), true, false);
   EXPECT_EQ(ErrorOf([&] { noFolder.Open(); }), std::make_pair(3, 1107));
   TxbFile folder(FDir.Path(), true, false);
@@ -79,13 +79,13 @@ TEST_F(TxbFileTest, BadPathsGiveTheWindowsCodes) {
   EXPECT_EQ(ErrorOf([&] { createInMissing.CreateNew(); }), std::make_pair(3, 1108));
 }
 
-TEST_F(TxbFileTest, NamesAreExpandedUpperCasedAndFoundWithoutCase) {
+TEST_F(TxbFileTest, NamesAreExpandedKeepTheirCaseAndAreFoundWithoutCase) {
   std::string path = MakeFile("Table.Dbf", "abc");
   std::string cwd = std::filesystem::current_path();
   ASSERT_EQ(chdir(FDir.Path().c_str()), 0);
   TxbFile f("TABLE.DBF", true, false);
   ASSERT_EQ(chdir(cwd.c_str()), 0);
-  EXPECT_EQ(f.FileName(), UpperPath(path));
+  EXPECT_EQ(f.FileName(), path);
   EXPECT_EQ(f.Path(), path);
   EXPECT_TRUE(f.Existed());
   f.Open();
@@ -217,7 +217,7 @@ TEST_F(TxbFileTest, RenameReopensUnderTheNewNameAndRefusesToReplace) {
   f.Open();
   EXPECT_TRUE(f.Rename(FDir.File("new.dbf")));
   EXPECT_FALSE(f.Closed());
-  EXPECT_EQ(f.FileName(), UpperPath(FDir.File("new.dbf")));
+  EXPECT_EQ(f.FileName(), FDir.File("new.dbf"));
   EXPECT_FALSE(FileExists(path));
   EXPECT_EQ(ErrorOf([&] { f.Rename(FDir.File("taken.dbf")); }), std::make_pair(183, 1106));
   EXPECT_FALSE(f.Closed()) << "a failed rename reopens the file under its old name";

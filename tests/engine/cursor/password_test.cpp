@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "cursor_test_util.h"
@@ -74,7 +75,7 @@ TEST_P(PasswordTest, TableReopensOnlyWithTheRightPassword) {
   EXPECT_EQ(encrypted[15], 1);
   EXPECT_NE(std::vector<uint8_t>(encrypted.begin() + 32, encrypted.begin() + 64),
             std::vector<uint8_t>(plain.begin() + 32, plain.begin() + 64));
-  const std::string file = UpperPath(path);
+  const std::string file = path;
   try {
     TxbHandler table(path, false, false);
     FAIL() << "opened without a password";
@@ -147,6 +148,110 @@ TEST(HandlerRenameTest, TableMemoAndSameNamedIndexesFollow) {
   EXPECT_EQ(CheckAllTags(table), "");
   table.GoTo(9);
   EXPECT_EQ(table.ReadMemoBytes(4), "after");
+}
+
+std::vector<std::string> FolderFiles(const test::TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A rename is all or nothing: a target that exists under any of the names the table's files
+// would take stops it before anything moves, and a failure in the middle moves back.
+TEST(HandlerRenameTest, NothingMovesWhenOneTargetCannotBeTaken) {
+  test::EngineSettingsGuard settings{1252, 437};
+  test::TempDir dir;
+  const std::string path = test::MakePeople(dir.Path());
+  {
+    TxbHandler table(path, false, true);
+    int collation = 1;
+    table.CreateIndex("PEOPLE.NTX", "X", collation, kIndexAscending, 1, "", "AGE");
+  }
+  const std::vector<std::string> before = FolderFiles(dir);
+  const std::vector<std::string> contents = [&] {
+    TxbHandler table(path, false, false);
+    return Contents(table);
+  }();
+  struct Case {
+    const char* blocker;  // an existing file of the new name
+    const char* message;
+  };
+  for (const Case& c : {Case{"folks.fpt", "folks.fpt"}, Case{"FOLKS.CDX", "FOLKS.CDX"},
+                        Case{"folks.ntx", "folks.ntx"}}) {
+    SCOPED_TRACE(c.blocker);
+    test::WriteFileText(dir.File(c.blocker), "foreign");
+    {
+      TxbHandler table(path, false, true);
+      ASSERT_EQ(table.OpenProductionIndex(), 0);
+      try {
+        table.Rename(dir.File("FOLKS.DBF"));
+        ADD_FAILURE() << "renamed onto an existing file";
+      } catch (const ExbTableError& e) {
+        EXPECT_EQ(std::string(e.what()), "File already exists - " + dir.File(c.message));
+      }
+      EXPECT_EQ(table.Path(), path);
+      EXPECT_EQ(Contents(table), contents);
+    }
+    std::filesystem::remove(dir.File(c.blocker));
+    EXPECT_EQ(FolderFiles(dir), before);
+  }
+  {
+    SCOPED_TRACE("the last index file cannot move: the table, memo and index move back");
+    // An immutable file cannot be renamed even by root; without chattr the case is skipped.
+    if (test::RunCommand("chattr +i '" + dir.File("PEOPLE.NTX") + "' 2>/dev/null") != 0)
+      GTEST_SKIP() << "chattr +i is not available here";
+    {
+      TxbHandler table(path, false, true);
+      ASSERT_EQ(table.OpenProductionIndex(), 0);
+      EXPECT_THROW(table.Rename(dir.File("FOLKS.DBF")), ExbTableError);
+      EXPECT_EQ(table.Path(), path);
+      EXPECT_EQ(Contents(table), contents);
+    }
+    test::RunCommand("chattr -i '" + dir.File("PEOPLE.NTX") + "'");
+    EXPECT_EQ(FolderFiles(dir), before);
+    TxbHandler table(path, false, false);
+    ASSERT_EQ(table.OpenProductionIndex(), 0);
+    EXPECT_EQ(CheckAllTags(table), "");
+    EXPECT_EQ(Contents(table), contents);
+  }
+}
+
+// New index files take the letter case of the table's file name (other Linux programs look for
+// that name); existing ones are found whatever their case.
+TEST(HandlerCompanionTest, NewIndexFilesFollowTheTableCase) {
+  test::EngineSettingsGuard settings{1252, 437};
+  struct Case {
+    const char* table;
+    TCreateDbfType type;
+    const char* index;  // as given to CreateIndex
+    const char* written;
+    const char* memo;  // a dBase IV table is one (0x8B) with a memo field
+  };
+  for (const Case& c : {Case{"t.dbf", TCreateDbfType::VFP3, "t", "t.cdx", ""},
+                        Case{"T.DBF", TCreateDbfType::VFP3, "T", "T.CDX", ""},
+                        Case{"d.dbf", TCreateDbfType::DbaseIV, "d", "d.mdx", "d.dbt"},
+                        Case{"c.dbf", TCreateDbfType::DbaseIII, "byname.ntx", "byname.ntx", ""}}) {
+    SCOPED_TRACE(c.table);
+    test::TempDir dir;
+    std::vector<test::TField> fields = {{"NAME", 'C', 8, 0}};
+    if (*c.memo != 0) fields.push_back({"NOTE", 'M', 10, 0});
+    test::MakeTable(dir.File(c.table), c.type, fields);
+    {
+      TxbHandler table(dir.File(c.table), false, true);
+      test::AppendRow(table, {"one"});
+      int collation = 1;
+      table.CreateIndex(c.index, "NAME", collation, kIndexAscending, 1, "", "NAME");
+    }
+    std::vector<std::string> expected = {c.table, c.written};
+    if (*c.memo != 0) expected.push_back(c.memo);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderFiles(dir), expected);
+    TxbHandler table(dir.File(c.table), false, true);
+    EXPECT_EQ(table.OpenIndexes(c.written, ""), 0);
+    EXPECT_EQ(CheckAllTags(table), "");
+  }
 }
 
 // "Привет" and "мир" in code page 866 and in code page 1251.

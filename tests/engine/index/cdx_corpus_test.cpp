@@ -167,7 +167,14 @@ TEST(TxbCDXCorpusTest, EveryCorpusIndexReadsInOrderAndPassesTheChecker) {
       std::string problems;
       for (const std::string& p : report.Problems) problems += p.substr(0, 300) + "\n";
       const std::string known = KnownFinding(index.Relative, tag.TagName());
-      if (known.empty()) {
+      // A key this program cannot compile against the table (another table's fields, an alias
+      // or a function we lack) makes a tag it cannot keep current: the check says so.
+      if (known.empty() && tag.KeyFallback() && table != nullptr) {
+        EXPECT_EQ(report.Problems,
+                  std::vector<std::string>{"the key expression " + tag.KeyExpr() +
+                                           " does not compile against the table; the tag "
+                                           "cannot be kept current"});
+      } else if (known.empty()) {
         EXPECT_TRUE(report.Ok()) << problems;
       } else {
         ++findings;

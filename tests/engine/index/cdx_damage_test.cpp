@@ -227,8 +227,11 @@ TEST(TxbCDXDamageTest, KeyThatNoLongerCompilesLeavesTheTagReadable) {
     EXPECT_EQ(test::RecordOrder(tag).size(), 300u);
     // Writing a record leaves the tag as it was instead of filling it with constant keys.
     EXPECT_FALSE(tag.UpdateKey(1, false));
+    // The check reports the tag as one that cannot be kept current.
     const TxbTagCheckReport report = CheckTag(tag);
-    EXPECT_TRUE(report.Ok());
+    EXPECT_EQ(report.Problems, std::vector<std::string>{
+                                   "the key expression NOPE does not compile against the table; "
+                                   "the tag cannot be kept current"});
     EXPECT_FALSE(report.RecordsChecked);
   }
   // A dBase table reports the key instead (code 10001).

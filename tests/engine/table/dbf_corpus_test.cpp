@@ -114,11 +114,9 @@ TEST_F(DbfCorpusTest, EveryTableOpensWithTheManifestHeaderFacts) {
       size_t types = row.details.find("types ");
       if (types != std::string::npos) {
         std::set<char> ours;
-        for (const TxbFieldDesc& f : t.FieldDescs()) ours.insert(f.Type);
+        for (const TxbFieldDesc& f : t.FieldDescs()) ours.insert(f.FileType);
         for (size_t i = types + 6; i < row.details.size() && row.details[i] != ';'; ++i) {
-          char c = row.details[i];
-          if (c == 'V' && t.Version() == 0x32) c = 'C';
-          if (c == 'O' && t.IsDBase7()) c = 'B';
+          const char c = row.details[i];
           EXPECT_TRUE(ours.count(c)) << "type " << c << " missing";
         }
       }

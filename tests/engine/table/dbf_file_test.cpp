@@ -106,15 +106,17 @@ TEST_F(TxbDbfFileTest, DescriptorFormsOfEveryFlavour) {
     EXPECT_EQ(TableTypeName(t), "VFP9");
   }
   {
-    SCOPED_TRACE("level 7: O becomes B, long names are cut to 10 characters");
+    SCOPED_TRACE("level 7: O is a B value, names keep up to 31 characters");
     TDbfLayout layout;
     layout.Version = 0x04;
     layout.Fields = {{"AVERYLONGFIELDNAME", 'O', 8, 0, 0}, {"TEXT", 'C', 5, 0, 0}};
-    layout.Records = {std::string(" ") + test::DoubleBytes(2.5) + "hello"};
+    // 2.5 big-endian with the sign bit set, as dBase stores doubles of 0 and above.
+    layout.Records = {std::string(" ") + std::string("\xC0\x04\0\0\0\0\0\0", 8) + "hello"};
     TxbFoxFile t(Write(layout), true, false);
     ASSERT_EQ(t.FieldCount(), 2);
-    EXPECT_EQ(t.FieldDesc(1)->Name, "AVERYLONGF");
+    EXPECT_EQ(t.FieldDesc(1)->Name, "AVERYLONGFIELDNAME");
     EXPECT_EQ(t.FieldDesc(1)->Type, 'B');
+    EXPECT_EQ(t.FieldDesc(1)->FileType, 'O');
     EXPECT_EQ(t.FieldDesc(2)->Offset, 9);
     t.GoTo(1);
     EXPECT_EQ(t.GetNumber(1), 2.5);
@@ -323,8 +325,7 @@ TEST_F(TxbDbfFileTest, DamagedHeadersGiveTheHeaderErrorOrReadSafely) {
     } else {
       EXPECT_EQ(e.code, 1001) << e.message;
       EXPECT_EQ(e.location, 1204);
-      EXPECT_EQ(e.message.rfind("xBase DBF file header invalid - " + UpperPath(path), 0), 0u)
-          << e.message;
+      EXPECT_EQ(e.message.rfind("xBase DBF file header invalid - " + path, 0), 0u) << e.message;
     }
   }
 }
@@ -394,9 +395,9 @@ TEST_F(TxbDbfFileTest, PasswordsAreCheckedOnOpen) {
   struct Row {
     std::string path, password, message;
   } rows[] = {
-      {secret, "", "No Password for encrypted file " + UpperPath(secret)},
-      {secret, "wrong", "Invalid Password for encrypted file " + UpperPath(secret)},
-      {plain, "secret", "A Password is included for unencrypted file " + UpperPath(plain)},
+      {secret, "", "No Password for encrypted file " + secret},
+      {secret, "wrong", "Invalid Password for encrypted file " + secret},
+      {plain, "secret", "A Password is included for unencrypted file " + plain},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.password);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -162,8 +163,7 @@ TEST_F(TxbFoxFileMemoTest, DamagedMemosNameTableAndFieldAndLeaveTheRecordReadabl
     auto t = Make(flavour, {c.field});
     const Bytes before = test::ReadFileBytes(FDir.File(flavour.memoName));
     EXPECT_EQ(t->GetRaw(1), "name    ");
-    const std::string message =
-        "Memo record is bad in " + UpperPath(FDir.File("t.dbf")) + "->NOTES";
+    const std::string message = "Memo record is bad in " + FDir.File("t.dbf") + "->NOTES";
     test::ExpectEngineError([&] { t->MemoLength(2); }, 1005, 6199, message);
     test::ExpectEngineError([&] { t->ReadMemoBytes(2); }, 1005, 6199, message);
     EXPECT_EQ(test::ReadFileBytes(FDir.File(flavour.memoName)), before);
@@ -186,7 +186,45 @@ TEST_F(TxbFoxFileMemoTest, MissingMemoFileFailsOnlyTheMemoAccess) {
   EXPECT_EQ(t->GetRaw(1), "name    ");
   EXPECT_EQ(t->GetDisplay(2), "---MEMO---");
   test::ExpectEngineError([&] { t->MemoLength(2); }, 2, 6101,
-                          "File not found - " + UpperPath(FDir.File("t.dbt")));
+                          "File not found - " + FDir.File("t.dbt"));
+}
+
+// The memo file belongs to a table by its memo fields: a Visual FoxPro table written without
+// the memo flag reads its .FPT, and a memo version byte without memo fields needs no memo file.
+TEST_F(TxbFoxFileMemoTest, MemoFileGoesWithMemoFieldsWhateverTheFlags) {
+  {
+    SCOPED_TRACE("VFP table without the memo flag");
+    const TFlavour vfp = Flavours()[3];
+    {
+      auto t = Make(vfp);
+      AppendWithMemo(*t, "kept beside");
+    }
+    Bytes table = test::ReadFileBytes(FDir.File("t.dbf"));
+    table[28] = 0;
+    test::WriteFileBytes(FDir.File("t.dbf"), table);
+    auto t = Open();
+    EXPECT_TRUE(t->HasMemo());
+    EXPECT_EQ(t->ReadMemoBytes(2), "kept beside");
+    t.reset();
+    std::remove(FDir.File("t.fpt").c_str());
+    t = Open();
+    EXPECT_TRUE(t->MemoMissing());
+    test::ExpectEngineError([&] { t->MemoLength(2); }, 2, 6101,
+                            "File not found - " + FDir.File("t.fpt"));
+  }
+  for (uint8_t version : {0x83, 0x8B, 0xF5}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    TDbfLayout layout;
+    layout.Version = version;
+    layout.Fields = {{"NAME", 'C', 8, 0}};
+    layout.Records = {" dropped "};
+    test::WriteDbf(FDir.File("d.dbf"), layout);
+    TxbFoxFile t(FDir.File("d.dbf"), false, true);
+    EXPECT_FALSE(t.HasMemo());
+    EXPECT_FALSE(t.MemoMissing());
+    t.GoTo(1);
+    EXPECT_EQ(t.GetRaw(1), "dropped ");
+  }
 }
 
 TEST_F(TxbFoxFileMemoTest, WriteMemoRefusesOtherFieldsAndTablesWithoutMemoFile) {
@@ -206,7 +244,7 @@ TEST_F(TxbFoxFileMemoTest, WriteMemoRefusesOtherFieldsAndTablesWithoutMemoFile) 
     t->WriteMemo(2, "x", 1);
     ADD_FAILURE() << "no error";
   } catch (const ExbTableError& e) {
-    EXPECT_EQ(std::string(e.what()), "Memo " + UpperPath(FDir.File("t.dbf")) + "->NOTES not found");
+    EXPECT_EQ(std::string(e.what()), "Memo " + FDir.File("t.dbf") + "->NOTES not found");
   }
 }
 

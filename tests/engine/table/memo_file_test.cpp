@@ -270,8 +270,7 @@ TEST_F(TxbMemoTest, DBase4DamagedBlockHeaderRaisesAndIsNeverFreed) {
   Bytes file = FileBytes(kDBase4);
   file[512] = 'Q';
   memo = Open(kDBase4, file);
-  const std::string message =
-      "xBase memo record has format error - " + UpperPath(MemoPath(kDBase4));
+  const std::string message = "xBase memo record has format error - " + MemoPath(kDBase4);
   test::ExpectEngineError([&] { memo->MemoLength(a); }, 1005, 6199, message);
   test::ExpectEngineError(
       [&] {
@@ -394,9 +393,8 @@ TEST_F(TxbMemoTest, PointersOutsideTheFileAndImpossibleLengthsAreDamage) {
     const Bytes before = FileBytes(c.version);
     int64_t length = -1;
     EXPECT_FALSE(memo->ProbeLength(c.block, length));
-    test::ExpectEngineError(
-        [&] { memo->MemoLength(c.block); }, 1005, 6199,
-        "xBase memo record has format error - " + UpperPath(MemoPath(c.version)));
+    test::ExpectEngineError([&] { memo->MemoLength(c.block); }, 1005, 6199,
+                            "xBase memo record has format error - " + MemoPath(c.version));
     EXPECT_EQ(FileBytes(c.version), before) << "reading writes nothing";
   }
 }
@@ -475,7 +473,7 @@ TEST_F(TxbMemoTest, WriteUnderAForeignLockFailsAndWritesNothing) {
   ASSERT_TRUE(other.LockRegion(0xEFFFFFFF, 1));
   const Bytes before = FileBytes(kDBase4);
   test::ExpectEngineError([&] { Write(*memo, "after", a); }, 33, 1112,
-                          "Record locked by another user - " + UpperPath(MemoPath(kDBase4)));
+                          "Record locked by another user - " + MemoPath(kDBase4));
   EXPECT_EQ(FileBytes(kDBase4), before);
   EXPECT_EQ(memo->LockCount(), 0);
   ASSERT_TRUE(other.Unlock());
@@ -497,7 +495,7 @@ TEST_F(TxbMemoTest, ExclusiveMemoWritesWithoutOsLocks) {
 
 TEST_F(TxbMemoTest, MissingMemoFileRaisesFileNotFoundAt6101) {
   test::ExpectEngineError([&] { Reopen(kFoxPro); }, 2, 6101,
-                          "File not found - " + UpperPath(FDir.File("t.fpt")));
+                          "File not found - " + FDir.File("t.fpt"));
   EXPECT_EQ(TxbMemo::Create(nullptr, 0x03, false, true, "", FDir.File("t.dbf")), nullptr);
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -167,6 +169,42 @@ TEST_F(TxbDbfBuildTest, BuildsOnceAndOnDestructionButNotWhileUnwinding) {
   c.AddField("Y", 'C', 0, 2);
   c.Build();
   EXPECT_EQ(FileBytes("c.dbf").size(), 32u + 32 + 2);
+}
+
+// A table written over an old one takes the place of its memo file and production index: the
+// old ones, whatever their case, must not pair with the new table.
+TEST_F(TxbDbfBuildTest, WritingOverATableRemovesItsOldMemoAndProductionIndex) {
+  struct Case {
+    bool newMemo;
+    std::vector<std::string> left;  // the files of the folder afterwards
+  };
+  for (const Case& c : {Case{false, {"keep.ntx", "z.dbf", "zz.cdx"}},
+                        Case{true, {"keep.ntx", "z.FPT", "z.dbf", "zz.cdx"}}}) {
+    SCOPED_TRACE(c.newMemo);
+    {
+      TxbDBVFPBuild old(Path("z.dbf"));
+      old.AddField("NOTE", 'M', 0, 4);
+      old.Build();
+    }
+    std::filesystem::rename(Path("z.fpt"), Path("z.FPT"));
+    for (const char* other : {"z.CDX", "Z.mdx", "keep.ntx", "zz.cdx"})
+      test::WriteFileText(Path(other), "stale");
+    {
+      TxbDBVFPBuild again(Path("z.dbf"));
+      again.AddField("NAME", 'C', 0, 5);
+      if (c.newMemo) again.AddField("NOTE", 'M', 0, 4);
+      again.Build();
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(FDir.Path()))
+      files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, c.left);
+    if (c.newMemo) {
+      EXPECT_EQ(FileBytes("z.FPT").size(), 512u);  // the new, empty memo file
+    }
+    for (const std::string& name : files) std::filesystem::remove(Path(name));
+  }
 }
 
 TEST_F(TxbDbfBuildTest, TablesTheHeaderCannotDescribeAreRefused) {
