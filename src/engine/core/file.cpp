@@ -216,15 +216,19 @@ void TxbFile::Open() {
   if (!FClosed) Close();
   // The case of a file may have changed since construction (created by another program).
   SetPath(FindFileNoCase(FPath));
-  int fd = ::open(FPath.c_str(), (FReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  // O_NONBLOCK: opening a FIFO would wait for a writer. Only regular files are tables, memos
+  // and indexes; a FIFO, a device or a folder is refused as access denied.
+  int fd = ::open(FPath.c_str(), (FReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     FLastError = OpenErrorCode(errno, FPath);
   } else {
     struct stat st;
     if (::fstat(fd, &st) != 0) {
       FLastError = MapErrno(errno, 100);
-    } else if (S_ISDIR(st.st_mode)) {
+    } else if (!S_ISREG(st.st_mode)) {
       FLastError = kErrAccessDenied;
+    } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+      FLastError = MapErrno(errno, 100);
     } else if (FReadWrite && IsReadOnlyFile(st)) {
       FLastError = kErrAccessDenied;
     } else if (::flock(fd, (FShared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
@@ -252,7 +256,7 @@ void TxbFile::CreateNew() {
   if (!FClosed) Close();
   SetPath(FindFileNoCase(FPath));
   struct stat st;
-  if (::stat(FPath.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnlyFile(st))) {
+  if (::stat(FPath.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || IsReadOnlyFile(st))) {
     FLastError = kErrAccessDenied;
   } else {
     int fd = ::open(FPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);

@@ -15,8 +15,13 @@
 #include "engine/index/index_file.h"
 #include "engine/table/memo_file.h"
 #include "engine/table/table_cipher.h"
+#include "engine/table/well_formed.h"
 
 namespace orvane {
+
+namespace {
+constexpr size_t kDbase7DescStart = 68;  // dBase level 7 descriptors start after a driver name
+}  // namespace
 
 namespace {
 
@@ -118,6 +123,11 @@ void TxbHandler::WriteReencrypted(TxbTableRewrite& rewrite, const std::string& o
   const int64_t scrambled = headerLength - 33 - static_cast<int64_t>(Backlink().size());
   if (scrambled > 0) {
     Crypt(oldKey, &header[32], &header[32], static_cast<size_t>(scrambled), false);
+    // The open of an encrypted table checks its descriptors closely (well_formed.h); bytes
+    // other writers left in reserved places are cleared first.
+    if (!newKey.empty())
+      NormalizeDescriptors(&header[IsDBase7() ? kDbase7DescStart : 32],
+                           static_cast<size_t>(FieldCount()), Version());
     Crypt(newKey, &header[32], &header[32], static_cast<size_t>(scrambled), true);
   }
   const std::string tablePath = rewrite.Add(Path());

@@ -279,7 +279,7 @@ bool TxbCDXFile::DeleteTag(const std::string& tagName) {
   return true;
 }
 
-void TxbCDXFile::Reindex() {
+void TxbCDXFile::RebuildTags() {
   if (FFile == nullptr) return;
   std::vector<TxbTagDefinition> definitions;
   for (const auto& t : FTags) {

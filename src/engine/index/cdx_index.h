@@ -152,7 +152,7 @@ class TxbCDXFile : public TxbIndexFile {
   void WriteBlock(uint32_t offset, const uint8_t* buffer, int count) override;
   // Rebuilds every tag (the whole file locked); refuses with ExbTableError, before touching
   // the file, when a tag's keys cannot be made here (KeysEvaluable) or there is no table.
-  void Reindex() override;
+  void RebuildTags() override;
   bool UpdateKeys(int32_t recNo, bool isNew) override;
   bool ChangedByOthers() override;
 

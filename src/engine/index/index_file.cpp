@@ -1,8 +1,13 @@
 #include "engine/index/index_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "engine/core/errors.h"
@@ -262,7 +267,78 @@ void TxbIndexFile::WriteBlock(uint32_t offset, const uint8_t* buffer, int count)
   WriteRaw(offset, buffer, count);
 }
 
-void TxbIndexFile::Reindex() {}
+void TxbIndexFile::RebuildTags() {}
+
+namespace {
+
+constexpr const char* kRebuildSuffix = ".orvane-new";
+
+// Makes a rename in the folder of path durable; folders that cannot be synced are let pass.
+void SyncFolderOf(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+// Puts the file object of a rebuild in place of the index's own and takes it out again unless
+// the rebuild is kept; the new file then goes too.
+class TRebuildSwap {
+ public:
+  TRebuildSwap(std::unique_ptr<TxbFile>& slot, std::unique_ptr<TxbFile> fresh)
+      : FSlot(slot), FOther(std::move(fresh)) {
+    std::swap(FSlot, FOther);
+  }
+  ~TRebuildSwap() {
+    if (FKept) return;
+    const std::string temp = FSlot->Path();
+    std::swap(FSlot, FOther);
+    FOther.reset();
+    ::unlink(temp.c_str());
+  }
+  TRebuildSwap(const TRebuildSwap&) = delete;
+  TRebuildSwap& operator=(const TRebuildSwap&) = delete;
+  // The rebuilt file stays; the old file object is closed.
+  void Keep() {
+    FKept = true;
+    FOther.reset();
+  }
+
+ private:
+  std::unique_ptr<TxbFile>& FSlot;
+  std::unique_ptr<TxbFile> FOther;
+  bool FKept = false;
+};
+
+}  // namespace
+
+void TxbIndexFile::Reindex() {
+  if (FFile == nullptr) return;
+  const bool othersMayWrite = FTable != nullptr ? FTable->Shared() : FFile->Shared();
+  if (othersMayWrite && !FTags.empty())
+    orvane::RaiseError(kErrAccessDenied, kLocIndexRebuild, FFileName);
+  const std::string path = FFile->Path();
+  const bool shared = FFile->Shared();
+  WriteBackBlocks();
+  InvalidateCache();
+  auto fresh = std::make_unique<TxbFile>(path + kRebuildSuffix, shared, true);
+  fresh->CreateNew();
+  {
+    TRebuildSwap swap(FFile, std::move(fresh));
+    RebuildTags();
+    WriteBackBlocks();
+    InvalidateCache();
+    FFile->Flush();
+    if (::rename(FFile->Path().c_str(), path.c_str()) != 0)
+      orvane::RaiseError(MapErrno(errno, 101), kLocRename, path);
+    swap.Keep();
+  }
+  SyncFolderOf(path);
+  // The file object goes on under the table's name.
+  FFile = std::make_unique<TxbFile>(path, shared, true);
+  FFile->Open();
+}
 
 bool TxbIndexFile::Rename(const std::string& newName) {
   if (FFile == nullptr) return false;

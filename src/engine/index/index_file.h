@@ -39,6 +39,9 @@
 
 namespace orvane {
 
+// Location of a refused or failed rebuild of an index file (as the table's reindex).
+inline constexpr int kLocIndexRebuild = 2106;
+
 class TxbFoxFile;
 class TxbIndexTag;
 class TxbExpUserLink;
@@ -75,8 +78,14 @@ class TxbIndexFile {
   // One 512-byte block, read as ReadBlock does: a view of the cached copy when the cache holds
   // it, else read into buffer (512 bytes). nullptr when the block cannot be read whole.
   const uint8_t* ReadBlockView(uint32_t offset, uint8_t* buffer);
-  // Empties the file and builds every tag again from its definition.
-  virtual void Reindex();
+  // Builds every tag again from its definition into a new file beside this one
+  // ("<name>.orvane-new", flushed to disk) and renames it over the old file at the end, so that
+  // a crash or an error at any point leaves either the old file with every tag or the new one.
+  // Refused with code 5 while it has tags and its table (or, without one, the file) is open
+  // shared: other programs could write keys into the old file meanwhile, and they would be
+  // lost. After an error the file on disk
+  // is unchanged, and this object should be closed and opened again.
+  void Reindex();
   // Renames the file, keeping its extension.
   virtual bool Rename(const std::string& newName);
   // UpdateKey of every tag after record recNo was written (isNew for an append).
@@ -141,6 +150,9 @@ class TxbIndexFile {
   int64_t NextFreePage() const { return FNextFreePage; }
 
  protected:
+  // The format's part of Reindex: empties FFile and builds every tag into it.
+  virtual void RebuildTags();
+
   std::vector<std::unique_ptr<TxbIndexTag>> FTags;
   std::unique_ptr<TxbFile> FFile;
   std::string FFileName;

@@ -272,7 +272,7 @@ bool TxbMDXFile::DeleteTag(const std::string& tagName) {
   return true;
 }
 
-void TxbMDXFile::Reindex() {
+void TxbMDXFile::RebuildTags() {
   if (FFile == nullptr) return;
   std::vector<TxbMdxDefinition> definitions;
   for (const auto& tag : FTags)

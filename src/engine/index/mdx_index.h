@@ -159,7 +159,7 @@ class TxbMDXFile : public TxbPagedIndexFile {
   // writes.
   uint32_t AllocateTagPage();
   // Writes the file anew: header, then every tag's header page and tree (whole file locked).
-  void Reindex() override;
+  void RebuildTags() override;
   // The file's new name, and the base name in its header.
   bool Rename(const std::string& newName) override;
   bool UpdateKeys(int32_t recNo, bool isNew) override;

@@ -112,7 +112,7 @@ void TxbNDXFile::Zap() {
   WriteBackBlocks();
 }
 
-void TxbNDXFile::Reindex() {
+void TxbNDXFile::RebuildTags() {
   TxbNDXTag* tag = Tag();
   if (FFile == nullptr || tag == nullptr) return;
   TxbIndexFileLock lock(*FFile);

@@ -96,7 +96,7 @@ class TxbNDXFile : public TxbPagedIndexFile {
   uint32_t AllocatePage() override;
   void ResetAllocation() override;
   // Builds the tag again from block 1 on (whole file locked).
-  void Reindex() override;
+  void RebuildTags() override;
   // Empties the tag: the file becomes the header and one empty root block (1024 bytes).
   void Zap();
 

@@ -92,7 +92,7 @@ void TxbNTXFile::Zap() {
   WriteBackBlocks();
 }
 
-void TxbNTXFile::Reindex() {
+void TxbNTXFile::RebuildTags() {
   TxbNTXTag* tag = Tag();
   if (FFile == nullptr || tag == nullptr) return;
   const std::string keyExpr = tag->KeyExpr();

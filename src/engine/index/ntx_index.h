@@ -132,7 +132,7 @@ class TxbNTXFile : public TxbPagedIndexFile {
   uint32_t AllocatePage() override;
   void ResetAllocation() override;
   // Writes the file anew from the tag's definition (whole file locked).
-  void Reindex() override;
+  void RebuildTags() override;
   // Counts the change counter on, writes it, updates the tag, then restores pending keys.
   bool UpdateKeys(int32_t recNo, bool isNew) override;
   // Whether the counter in the file differs from the one this object last wrote or read.

@@ -18,6 +18,7 @@
 #include "engine/table/language_driver.h"
 #include "engine/table/memo_file.h"
 #include "engine/table/table_cipher.h"
+#include "engine/table/well_formed.h"
 
 namespace orvane {
 namespace {
@@ -79,15 +80,20 @@ TxbDbfFile::TxbDbfFile(const std::string& fileName, bool shared, bool readWrite,
     Crypt(FReadKey, area.data(), area.data(), scrambled, false);
   }
   FFields = ParseDescriptors(area);
-  if (FEncrypted && !DescriptorsAddUp(FFields)) RaiseEncryptionMsg(TxbMsg::BadPassword, FileName());
+  if (FEncrypted &&
+      !(DescriptorsAddUp(FFields) &&
+        DescriptorsWellFormed(&area[(IsDBase7() ? kDesc7Start : kHeaderSize) - kHeaderSize],
+                              FFields.size(), FVersion)))
+    RaiseEncryptionMsg(TxbMsg::BadPassword, FileName());
   if (FBacklinkSize > 0) {
     FBacklinkOffset = FHeaderLength - kBacklinkSize;
     FBacklink.assign(area.end() - kBacklinkSize, area.end());
   }
-  ApplyLongCharacterFieldRule(FFields, FRecordLength);
+  CheckRecordLayout(ApplyLongCharacterFieldRule(FFields, FRecordLength));
   AssignNullFlagBits();
   LocateCompanions();
   FRecordCount = MeasureRecordCount(size);
+  if (FEncrypted) CheckRecordSample();
   size_t bufferLength = static_cast<size_t>(FRecordLength);
   for (const TxbFieldDesc& f : FFields)
     bufferLength = std::max(bufferLength, static_cast<size_t>(f.Offset + f.Length));
@@ -273,6 +279,24 @@ std::vector<TxbFieldDesc> TxbDbfFile::ParseDescriptors(const std::vector<uint8_t
   return fields;
 }
 
+// Decrypts the records one at a time; the first that is not well-formed means the key is not
+// the table's (well_formed.h).
+bool TxbDbfFile::StoredRecordWellFormed(int recNo) {
+  std::vector<uint8_t> rec(static_cast<size_t>(FRecordLength));
+  const int64_t got = ReadAt(FHeaderLength + static_cast<int64_t>(recNo - 1) * FRecordLength,
+                             rec.data(), FRecordLength);
+  SetLastError(0);
+  if (got < FRecordLength) return true;  // a last record cut short is read as blanks
+  Crypt(FReadKey, rec.data(), rec.data(), rec.size(), false);
+  return RecordWellFormed(rec.data(), rec.size(), FFields, FVersion);
+}
+
+void TxbDbfFile::CheckRecordSample() {
+  constexpr int kSampleSize = 256;
+  for (int n : SampleRecordNumbers(FRecordCount, kSampleSize))
+    if (!StoredRecordWellFormed(n)) RaiseEncryptionMsg(TxbMsg::BadPassword, FileName());
+}
+
 bool TxbDbfFile::DescriptorsAddUp(const std::vector<TxbFieldDesc>& fields) const {
   int sum = 1;
   for (const TxbFieldDesc& f : fields) sum += f.Length;
@@ -295,6 +319,19 @@ int ApplyLongCharacterFieldRule(std::vector<TxbFieldDesc>& fields, int recordLen
     PutLE32(&f.Raw[12], static_cast<uint32_t>(f.Offset));
   }
   return offset;
+}
+
+// The record length must be explained by the fields (after the long character field rule).
+// Other writers leave a few unused bytes at the end of the record or let the last field reach
+// past it (read as spaces there). A record length that is none of these (a damaged header or
+// descriptor) would show every record shifted into garbage: the table is refused.
+void TxbDbfFile::CheckRecordLayout(int needed) {
+  if (needed == FRecordLength) return;
+  constexpr int kMaxUnusedBytes = 255;
+  const bool fieldOutside = !FFields.empty() && FFields.back().Offset >= FRecordLength;
+  if (fieldOutside || FRecordLength - needed > kMaxUnusedBytes)
+    HeaderInvalid("record length " + std::to_string(FRecordLength) +
+                  " does not match the fields, which need " + std::to_string(needed));
 }
 
 int TxbDbfFile::MeasureRecordCount(int64_t fileSize) {
@@ -786,6 +823,11 @@ void TxbDbfFile::WriteRecord(int recNo) {
     AppendRecord();
     return;
   }
+  // A record that does not decrypt to a well-formed one is not overwritten: the key in use
+  // would scramble it for good. While the password changes, records are rewritten under the
+  // new key on purpose.
+  if (FEncrypted && FState != TxbTableState::Reencrypting && !StoredRecordWellFormed(recNo))
+    RaiseEncryptionMsg(TxbMsg::BadPassword, FileName());
   FHeaderDirty = true;
   WriteRecordBytes(FHeaderLength + static_cast<int64_t>(recNo - 1) * FRecordLength, false);
   FRecNo = recNo;

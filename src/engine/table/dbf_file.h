@@ -58,7 +58,9 @@
 //
 // Failures: a version byte not supported, or a header that cannot be a DBF header, raises
 // code 1001 at location 1204; a record request past the end raises 1002 at 1207; password
-// mismatches raise ExbTableEncryption. A failed constructor leaves nothing open.
+// mismatches raise ExbTableEncryption: besides the descriptor lengths adding up, the decrypted
+// descriptors and a sample of records must be well-formed (well_formed.h), and a record about to
+// be overwritten is checked the same way. A failed constructor leaves nothing open.
 
 #include <array>
 #include <cstdint>
@@ -298,9 +300,14 @@ class TxbDbfFile : public TxbFile {
   std::vector<uint8_t> ReadDescriptorArea(int64_t fileSize);
   std::vector<TxbFieldDesc> ParseDescriptors(const std::vector<uint8_t>& area) const;
   bool DescriptorsAddUp(const std::vector<TxbFieldDesc>& fields) const;
+  bool StoredRecordWellFormed(int recNo);
+  void CheckRecordSample();
   int VfpBacklinkSize(const std::vector<uint8_t>& area) const;
   void TakeAutoIncrements();
   void AssignNullFlagBits();
+  // Requires: the long character field rule applied; needed = the record length the fields
+  // take. Raises the header error when the record length cannot be explained.
+  void CheckRecordLayout(int needed);
   void LocateCompanions();
   int MeasureRecordCount(int64_t fileSize);
   void ReadRecordBytes(int recNo);

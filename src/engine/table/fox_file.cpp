@@ -537,8 +537,14 @@ bool TxbFoxFile::SetNumber(int n, double value) {
   if (f->Type == '\0' || kSetNumberTypes.find(f->Type) == std::string_view::npos)
     orvane::RaiseError(kErrFieldType, kLocFieldType, f->Name);
   std::array<uint8_t, 8> b{};
+  // I and Y fields have a fixed range; a value beyond it is refused rather than stored clamped,
+  // as a number too wide for an N field is.
+  constexpr double kCurrencyLimit = 922337203685477.5807;
   switch (StorageOf(*f)) {
     case TxbStorage::Int32:
+      if (std::trunc(value) > std::numeric_limits<int32_t>::max() ||
+          std::trunc(value) < std::numeric_limits<int32_t>::min())
+        orvane::RaiseError(kErrNumberTooLarge, kLocSetNumber, f->Name);
       PutLE32(b.data(), static_cast<uint32_t>(TruncToInt32(value)));
       StoreBinary(*f, b.data(), 4);
       return true;
@@ -547,6 +553,8 @@ bool TxbFoxFile::SetNumber(int n, double value) {
       StoreBinary(*f, b.data(), 8);
       return true;
     case TxbStorage::Currency:
+      if (std::fabs(value) > kCurrencyLimit)
+        orvane::RaiseError(kErrNumberTooLarge, kLocSetNumber, f->Name);
       PutLE64(b.data(), static_cast<uint64_t>(RoundToInt64(value * 10000.0)));
       StoreBinary(*f, b.data(), 8);
       return true;

@@ -47,6 +47,7 @@ namespace orvane {
 
 inline constexpr int kLocSetDate = 1251;         // SetDate(-1)
 inline constexpr int kLocSetTextNumber = 1261;   // SetText: N text that is no number
+inline constexpr int kLocSetNumber = 1263;       // SetNumber: beyond the range of I or Y
 inline constexpr int kLocSetTextLogical = 1262;  // SetText: L text that is no logical
 inline constexpr int kLocFieldName = 1298;       // field name not found
 inline constexpr int kLocFieldType = 1299;       // field of the wrong type

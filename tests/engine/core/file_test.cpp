@@ -50,6 +50,27 @@ TEST_F(TxbFileTest, ShortReadReturnsWhatIsThereAndLeavesCode221) {
   EXPECT_EQ(f.Position(), 5);
 }
 
+// A FIFO would block the open (or the first read) forever; a device or a folder would be read
+// as data. Only regular files are opened or created over.
+TEST_F(TxbFileTest, AnythingButARegularFileIsRefused) {
+  const std::string fifo = FDir.File("pipe.dbf");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  const std::string folder = FDir.File("folder.dbf");
+  std::filesystem::create_directory(folder);
+  for (const std::string& path : {fifo, folder, std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    for (bool readWrite : {false, true}) {
+      TxbFile f(path, true, readWrite);
+      std::string message;
+      EXPECT_EQ(ErrorOf([&] { f.Open(); }, &message), std::make_pair(5, 1107));
+      EXPECT_EQ(message, "File access denied - " + UpperPath(path));
+      EXPECT_TRUE(f.Closed());
+    }
+    TxbFile created(path, false, true);
+    EXPECT_EQ(ErrorOf([&] { created.CreateNew(); }).first, 5);
+  }
+}
+
 TEST_F(TxbFileTest, ReadOnlyModeRefusesReadWriteOpenEvenForRoot) {
   std::string path = MakeFile("ro.dbf", "x");
   chmod(path.c_str(), 0444);

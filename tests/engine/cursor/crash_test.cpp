@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <thread>
 
 #include "cursor_test_util.h"
@@ -49,7 +50,7 @@ std::string MemoOf(int recNo) {
   return "memo of record " + std::to_string(recNo);
 }
 
-enum class TOperation { Pack, Password };
+enum class TOperation { Pack, Password, Reindex };
 
 // PEOPLE.DBF (FoxPro 2: NAME C12, NUM N7, NOTE M) with every third record deleted, a memo on
 // every thousandth record and a production CDX with the tag NAME (FOR kTagFor); the files are
@@ -108,6 +109,8 @@ void Run(TOperation operation, const std::string& path) {
   if (table.OpenProductionIndex() != 0) _exit(3);
   if (operation == TOperation::Pack)
     table.Pack();
+  else if (operation == TOperation::Reindex)
+    table.Reindex();
   else
     table.SetPassword(kNewPassword);
 }
@@ -286,6 +289,32 @@ TEST_F(CrashTest, KilledPackLeavesTheTableBeforeOrAfter) {
 
 TEST_F(CrashTest, KilledPasswordChangeLeavesTheTableBeforeOrAfter) {
   KillAtEveryStage(TOperation::Password);
+}
+
+// A reindex builds the new index file beside the old one and renames it over the old at the
+// end: killed at any moment, the table keeps an index file with every tag, sound and complete.
+TEST_F(CrashTest, KilledReindexKeepsEveryTag) {
+  const unsigned seed = std::random_device{}();
+  std::printf("KilledReindexKeepsEveryTag seed %u\n", seed);
+  std::mt19937 random(seed);
+  Restore();
+  const TChildRun whole = RunKilled(TOperation::Reindex, Path(), 0, std::chrono::microseconds(0));
+  EXPECT_FALSE(whole.Killed);
+  std::printf("the reindex took %.2f s\n", static_cast<double>(whole.Took.count()) / 1e6);
+  int killed = 0;
+  for (int run = 0; run < 20; ++run) {
+    const auto delay = whole.Took * static_cast<int>(5 + random() % 100) / 100;
+    killed += RunKilled(TOperation::Reindex, Path(), 0, delay).Killed ? 1 : 0;
+    SCOPED_TRACE("kill " + std::to_string(run));
+    TxbHandler table(Path(), false, false);
+    ASSERT_EQ(table.OpenProductionIndex(), 0);
+    ASSERT_EQ(table.TagCount(), 1);
+    const TxbTagCheckReport report = CheckTag(*table.TagByOrdinal(1), false);
+    EXPECT_TRUE(report.Ok());
+    EXPECT_EQ(report.Entries, kTagLimit);
+  }
+  std::printf("%d of 20 runs were killed before their end\n", killed);
+  EXPECT_GT(killed, 10);
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 
 #include "cursor_test_util.h"
 #include "engine/core/code_page.h"
 #include "engine/core/errors.h"
 #include "engine/cursor/text_conversion.h"
+#include "engine/table/table_cipher.h"
 #include "support/engine_settings_guard.h"
 #include "support/temp_dir.h"
 
@@ -115,6 +118,135 @@ TEST_P(PasswordTest, NoChangeWritesNothing) {
   TxbHandler table(path, false, true);
   table.SetPassword("");
   EXPECT_EQ(test::ReadFileBytes(path), before);
+}
+
+// Whether two keys scramble every byte position alike. The cipher XORs with (position OR key
+// byte), so a key byte that differs only in bits every position using it already sets (the low
+// three bits of the last byte of an 8-byte key) is the same key: such a password reads and
+// writes the table exactly as the right one does.
+bool SameKey(const std::string& a, const std::string& b) {
+  const size_t n = 256 * std::max(a.size(), b.size()) * std::min(a.size(), b.size());
+  std::vector<uint8_t> x(n, 0);
+  std::vector<uint8_t> y(n, 0);
+  Crypt(a, x.data(), x.data(), n, true);
+  Crypt(b, y.data(), y.data(), n, true);
+  return x == y;
+}
+
+// How many of the given passwords open the encrypted table at path (each should be refused),
+// leaving out those that are the same key as right.
+int Accepted(const std::string& path, const std::string& right,
+             const std::vector<std::string>& passwords) {
+  int accepted = 0;
+  for (const std::string& password : passwords) {
+    if (SameKey(password, right)) continue;
+    try {
+      TxbHandler table(path, false, false, password);
+      ++accepted;
+      std::printf("accepted the near-miss password \"%s\"\n", password.c_str());
+    } catch (const ExbTableEncryption&) {
+    }
+  }
+  return accepted;
+}
+
+// Every password that differs from `right` in one letter or digit.
+std::vector<std::string> OneCharacterVariants(const std::string& right) {
+  const std::string alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  std::vector<std::string> out;
+  for (size_t i = 0; i < right.size(); ++i) {
+    for (char c : alphabet) {
+      if (c == right[i]) continue;
+      std::string variant = right;
+      variant[i] = c;
+      out.push_back(variant);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> RandomPasswords(std::mt19937& random, int count) {
+  std::vector<std::string> out;
+  for (int n = 0; n < count; ++n) {
+    std::string password(1 + random() % 12, ' ');
+    for (char& c : password) c = static_cast<char>(' ' + random() % 95);
+    out.push_back(password);
+  }
+  return out;
+}
+
+// A wrong key that differs from the right one only in bits the byte position already sets
+// (letter case, mostly) decrypts most bytes correctly; the table must still refuse it.
+TEST_P(PasswordTest, NearMissPasswordsAreRefused) {
+  const unsigned seed = std::random_device{}();
+  std::printf("NearMissPasswordsAreRefused seed %u\n", seed);
+  std::mt19937 random(seed);
+  const std::string path = test::MakePeople(FDir.Path(), GetParam().Type);
+  const std::string right = "Secret9x";
+  {
+    TxbFox table(path, false, true);
+    ASSERT_EQ(table.OpenProductionIndex(), 0);
+    table.SetPassword(right);
+  }
+  // A variant that changes only letters of names and of text into other letters reads as
+  // well-formed; the rate is kept below a few in a thousand and printed.
+  const std::vector<std::string> variants = OneCharacterVariants(right);
+  const int accepted = Accepted(path, right, variants);
+  std::printf("%d of %zu one-character variants accepted\n", accepted, variants.size());
+  EXPECT_LE(accepted * 200, static_cast<int>(variants.size()));
+  EXPECT_EQ(Accepted(path, right, RandomPasswords(random, 500)), 0) << "of 500 random passwords";
+  ExpectReadable(path, right);
+}
+
+// The same on generated tables: random fields of the types with a checked form and a few
+// random records, each encrypted with a random password.
+TEST_P(PasswordTest, NearMissPasswordsAreRefusedOnGeneratedTables) {
+  const unsigned seed = std::random_device{}();
+  std::printf("NearMissPasswordsAreRefusedOnGeneratedTables seed %u\n", seed);
+  std::mt19937 random(seed);
+  const char kTypes[] = {'C', 'C', 'N', 'D', 'L'};
+  int tried = 0;
+  int accepted = 0;
+  for (int t = 0; t < 8; ++t) {
+    const std::string path = FDir.File("GEN" + std::to_string(t) + ".DBF");
+    std::vector<test::TField> fields;
+    const int fieldCount = 1 + static_cast<int>(random() % 5);
+    for (int f = 0; f < fieldCount; ++f) {
+      const char type = t % 4 == 0 ? 'C' : kTypes[random() % 5];  // some tables text only
+      const int length = type == 'C' ? 1 + static_cast<int>(random() % 20) : 6;
+      fields.push_back(
+          {"F" + std::string(1, static_cast<char>('A' + random() % 26)) + std::to_string(f), type,
+           length, type == 'N' ? 2 : 0});
+    }
+    test::MakeTable(path, GetParam().Type, fields);
+    std::string password(4 + random() % 8, ' ');
+    for (char& c : password) c = static_cast<char>('A' + random() % 58);
+    {
+      TxbHandler table(path, false, true);
+      const int records = 1 + static_cast<int>(random() % 10);
+      for (int r = 0; r < records; ++r) {
+        std::vector<std::string> values;
+        for (const test::TField& f : fields) {
+          if (f.Type == 'C') values.push_back(std::string(1 + random() % 3, 'A' + random() % 26));
+          if (f.Type == 'N') values.push_back(std::to_string(random() % 1000));
+          if (f.Type == 'D') values.push_back("0" + std::to_string(1 + random() % 9) + ".03.2001");
+          if (f.Type == 'L') values.push_back(random() % 2 ? "T" : "F");
+        }
+        test::AppendRow(table, values, random() % 4 == 0);
+      }
+      table.SetPassword(password);
+    }
+    SCOPED_TRACE(path + " " + password);
+    std::vector<std::string> candidates = OneCharacterVariants(password);
+    tried += static_cast<int>(candidates.size());
+    accepted += Accepted(path, password, candidates);
+    TxbHandler reopened(path, false, false, password);
+    EXPECT_GT(reopened.RecordCount(), 0);
+  }
+  // Near misses that only turn letters of names and text into other letters pass; on small
+  // generated Visual FoxPro tables up to 0.7% were seen, hence a bound of 1 in 100.
+  std::printf("%d of %d one-character variants accepted\n", accepted, tried);
+  EXPECT_LE(accepted * 100, tried);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, PasswordTest,

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -313,6 +314,41 @@ TEST(TxbCDXFileTest, ReplacingAndDeletingTagsKeepsTheDirectoryInOrder) {
   EXPECT_TRUE(cdx.DeleteTag("ZETA"));
   EXPECT_EQ(cdx.TagCount(), 0);
   EXPECT_EQ(test::ReadFileBytes(dir.File("R.CDX")).size(), 1536u);
+}
+
+// A rebuild on a shared table would lose the keys other programs write meanwhile; it is
+// refused and leaves the file and its tags as they were. On an exclusive table the new file
+// replaces the old one whole, leaving no work file behind.
+TEST(TxbCDXFileTest, ReindexIsRefusedOnASharedTableAndReplacesTheFileOtherwise) {
+  TempDir dir;
+  WriteTable(dir.File("R.DBF"), MakeRows(50, 9));
+  {
+    TxbFoxFile table(dir.File("R.DBF"), true, true);
+    TxbCDXFile cdx(&table, TxbIndexKind::CDX, TxbCollation::Machine, true, true, true,
+                   dir.File("R.CDX"));
+    cdx.CreateTag("NAME", "NAME", 1, 0, false, true, "");
+    cdx.CreateTag("AMOUNT", "AMOUNT", 1, 0, false, true, "");
+    const test::Bytes before = test::ReadFileBytes(dir.File("R.CDX"));
+    try {
+      cdx.Reindex();
+      ADD_FAILURE() << "rebuilt an index of a shared table";
+    } catch (const ExbTableError& e) {
+      EXPECT_EQ(std::string(e.what()), "File access denied - R.CDX");
+    }
+    EXPECT_EQ(cdx.TagCount(), 2);
+    EXPECT_EQ(test::ReadFileBytes(dir.File("R.CDX")), before);
+  }
+  TxbFoxFile table(dir.File("R.DBF"), false, true);
+  TxbCDXFile cdx(&table, TxbIndexKind::CDX, TxbCollation::Machine, false, true, true,
+                 dir.File("R.CDX"));
+  ASSERT_EQ(cdx.TagCount(), 2);
+  cdx.Reindex();
+  ASSERT_EQ(cdx.TagCount(), 2);
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(CheckTag(*cdx.TagByIndex(i)).Ok());
+  EXPECT_FALSE(std::filesystem::exists(dir.File("R.CDX.orvane-new")));
+  TxbCDXFile again(&table, TxbIndexKind::CDX, TxbCollation::Machine, false, true, false,
+                   dir.File("R.CDX"));
+  EXPECT_EQ(again.TagCount(), 2);
 }
 
 TEST(TxbCDXFileTest, CompactIdxHoldsOneTag) {

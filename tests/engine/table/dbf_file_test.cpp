@@ -307,7 +307,11 @@ TEST_F(TxbDbfFileTest, DamagedHeadersGiveTheHeaderErrorOrReadSafely) {
       {"unknown version byte", patched(0, {0x99}), false, 0},
       {"terminator missing: header length says one field", patched(8, {64, 0}), true, 1},
       {"terminator replaced by 0x0A", patched(96, {0x0A}), true, 2},
-      {"record length beyond the file", patched(10, {0xFF, 0xFF}), true, 2},
+      // A record length the fields do not explain would show every record as garbage.
+      {"record length 65535", patched(10, {0xFF, 0xFF}), false, 0},
+      {"record length 1", patched(10, {1, 0}), false, 0},
+      {"first field length damaged to 200", patched(48, {200}), false, 0},
+      {"last field reaching past the record", patched(80, {5}), true, 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -161,7 +161,8 @@ TEST_F(TxbFoxFileTest, SetNumberStoresBinaryTypesAsTheirBytes) {
   } cases[] = {
       {'I', 4, 123.9, LE32Bytes(123)},
       {'I', 4, -7.9, LE32Bytes(-7)},
-      {'I', 4, 1e12, LE32Bytes(std::numeric_limits<int32_t>::max())},
+      {'I', 4, 2147483647.9, LE32Bytes(std::numeric_limits<int32_t>::max())},
+      {'I', 4, -2147483648.0, LE32Bytes(std::numeric_limits<int32_t>::min())},
       {'G', 4, 5, LE32Bytes(5)},
       {'M', 4, 9, LE32Bytes(9)},
       {'B', 8, 2.5, DoubleBytes(2.5)},
@@ -177,6 +178,23 @@ TEST_F(TxbFoxFileTest, SetNumberStoresBinaryTypesAsTheirBytes) {
     EXPECT_EQ(t->GetBytes(1), c.stored);
     EXPECT_TRUE(t->ChangeFlags()[1]);
     EXPECT_TRUE(t->RecordChanged());
+  }
+}
+
+// Stored clamped, a value beyond the range of I or Y would read back as another number.
+TEST_F(TxbFoxFileTest, SetNumberRefusesValuesBeyondTheRangeOfIAndY) {
+  struct Case {
+    char type;
+    double value;
+  } cases[] = {{'I', 2147483648.0}, {'I', -2147483649.0}, {'I', 1e12},
+               {'Y', 1e20},         {'Y', -1e15},         {'Y', 922337203685478.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.type) + " <- " + std::to_string(c.value));
+    auto t = OpenField(kVfp, c.type, c.type == 'I' ? 4 : 8, 0, std::string(8, '\x01'));
+    const std::string before = t->GetBytes(1);
+    test::ExpectEngineError([&] { t->SetNumber(1, c.value); }, 1011, 1263,
+                            "Number too large to fit in field - FLD");
+    EXPECT_EQ(t->GetBytes(1), before);
   }
 }
 
