@@ -164,8 +164,20 @@ TFormat ChooseFormat(const TExportArgs& a) {
   }
   if (!a.DbfTypeName.empty() && format != TFormat::Dbf)
     throw EUsage("export: --dbf-type is only for --format dbf");
-  std::string Table, Out, FormatName, DbfTypeName, Title, InputFormat, EncodingName;
-  bool HasTitle = false;
+  const bool workbook = format == TFormat::Xls || format == TFormat::Xlsx;
+  if (a.Append && (format == TFormat::Txt || workbook))
+    throw EUsage("export: --append is not possible with the " + std::string(FormatLabel(format)) +
+                 " format");
+  if (a.HasTitle && !workbook) throw EUsage("export: --title is only for xls and xlsx");
+  // A workbook name that says the other workbook format would mislead whoever opens it.
+  const std::string extension = LowerAscii(FileExtension(a.Out));
+  if (workbook && (extension == "xls" || extension == "xlsx") &&
+      extension != std::string(FormatLabel(format)))
+    throw EUsage("export: the name " + a.Out + " does not fit --format " + a.FormatName);
+  const bool text = format == TFormat::Csv || format == TFormat::Tab || format == TFormat::Txt ||
+                    format == TFormat::Html;
+  if (!a.EncodingName.empty() && !text)
+    throw EUsage("export: --encoding is only for csv, tab, txt and html");
   return format;
 }
 

@@ -247,7 +247,8 @@ TDirectTexts::TDirectTexts(TDataSet& dataSet, const std::vector<TField*>& fields
       case 'I': {
         const auto* number = dynamic_cast<const TNumericField*>(&field);
         if (number == nullptr || type != TFieldType::ftInteger || desc->Length < 4) break;
-        if (cursor.IsDBase7()) break;
+        // dBase level 7 stores I big-endian with the sign bit flipped: left to the field.
+        if (const uint8_t v = FTable->TableVersion(); v == 0x04 || v == 0x8C) break;
         const std::string& format = TextFormat(*number);
         if (format.empty() || PlainFormatDecimals(format) == 0) reader.Kind = TDirectKind::Int32;
         break;

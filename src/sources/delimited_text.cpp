@@ -108,25 +108,25 @@ void TDelimitedTextDataSet::MapFile() {
     return FSize >= std::strlen(bom) && std::memcmp(FData, bom, std::strlen(bom)) == 0;
   };
   if (starts("\xEF\xBB\xBF")) {
-    FSchema.Encoding = TTextEncoding::Utf8;
+    FSchema.Encoding = TSourceEncoding::Utf8;
     FData += 3, FSize -= 3;
   } else if (starts("\xFF\xFE")) {
-    FSchema.Encoding = TTextEncoding::Utf16Le;
+    FSchema.Encoding = TSourceEncoding::Utf16Le;
     FData += 2, FSize -= 2;
   } else if (starts("\xFE\xFF")) {
-    FSchema.Encoding = TTextEncoding::Utf16Be;
+    FSchema.Encoding = TSourceEncoding::Utf16Be;
     FData += 2, FSize -= 2;
   }
-  if (FSchema.Encoding == TTextEncoding::Utf16Le || FSchema.Encoding == TTextEncoding::Utf16Be) {
+  if (FSchema.Encoding == TSourceEncoding::Utf16Le || FSchema.Encoding == TSourceEncoding::Utf16Be) {
     auto converted = std::make_unique<TMapping>();
     converted->Fd =
-        Utf16ToTemporaryUtf8(FData, FSize, FSchema.Encoding == TTextEncoding::Utf16Be, FileName());
+        Utf16ToTemporaryUtf8(FData, FSize, FSchema.Encoding == TSourceEncoding::Utf16Be, FileName());
     MapWhole(*converted, FileName());
     FMapping = std::move(converted);
     FData = static_cast<const char*>(FMapping->Address);
     FSize = FMapping->Size;
   }
-  FDecode = FSchema.Encoding == TTextEncoding::CodePage;
+  FDecode = FSchema.Encoding == TSourceEncoding::CodePage;
 }
 
 void TDelimitedTextDataSet::ReleasePagesBefore(size_t offset) {

@@ -103,17 +103,17 @@ void ReadFormat(const TSchemaKey& key, TTextSchema& schema) {
 
 void ReadCharacterSet(const TSchemaKey& key, TTextSchema& schema) {
   const std::string& v = key.Value;
-  schema.Encoding = TTextEncoding::CodePage;
+  schema.Encoding = TSourceEncoding::CodePage;
   if (SameText(v, "ANSI")) {
     schema.CodePage = AnsiCodePage();
   } else if (SameText(v, "OEM")) {
     schema.CodePage = OemCodePage();
   } else if (SameText(v, "Unicode") || v == "1200") {
-    schema.Encoding = TTextEncoding::Utf16Le;
+    schema.Encoding = TSourceEncoding::Utf16Le;
   } else if (v == "1201") {
-    schema.Encoding = TTextEncoding::Utf16Be;
+    schema.Encoding = TSourceEncoding::Utf16Be;
   } else if (v == "65001" || SameText(v, "UTF-8") || SameText(v, "UTF8")) {
-    schema.Encoding = TTextEncoding::Utf8;
+    schema.Encoding = TSourceEncoding::Utf8;
   } else {
     const int page = ReadCount(key);
     if (IsMultiByteCodePage(page) || CodePageChars(page)[0x41] != U'A')

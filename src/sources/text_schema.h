@@ -33,7 +33,7 @@
 namespace orvane {
 
 enum class TTextFormat : uint8_t { Delimited, FixedLength, Html };
-enum class TTextEncoding : uint8_t { CodePage, Utf8, Utf16Le, Utf16Be };
+enum class TSourceEncoding : uint8_t { CodePage, Utf8, Utf16Le, Utf16Be };
 
 struct TTextColumn {
   std::string Name;  // UTF-8
@@ -47,8 +47,8 @@ struct TTextSchema {
   char Delimiter = ',';
   char TextDelimiter = '"';  // '\0': none
   bool ColNameHeader = true;
-  TTextEncoding Encoding = TTextEncoding::CodePage;
-  int CodePage = 0;  // for TTextEncoding::CodePage
+  TSourceEncoding Encoding = TSourceEncoding::CodePage;
+  int CodePage = 0;  // for TSourceEncoding::CodePage
   TTextValueFormat Values;
   int MaxScanRows = 25;
   int Skip = 0;
