@@ -63,7 +63,7 @@ TEST_F(TxbFileTest, AnythingButARegularFileIsRefused) {
       TxbFile f(path, true, readWrite);
       std::string message;
       EXPECT_EQ(ErrorOf([&] { f.Open(); }, &message), std::make_pair(5, 1107));
-      EXPECT_EQ(message, "File access denied - " + UpperPath(path));
+      EXPECT_EQ(message, "File access denied - " + path);
       EXPECT_TRUE(f.Closed());
     }
     TxbFile created(path, false, true);
