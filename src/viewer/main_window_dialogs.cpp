@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 TDriverAvailability TfmOrvane::DriverAvailability() const {
   TDriverAvailability a;
   a.TextReaders = FOpener->State().TextReaders && !FSettings->ReadBool(kDisableTextReadersKey);
-  // The SQL back end joins the report when the SQL panel is built in.
-  a.SqlBackEnd = false;
+  // SQLite is built in; the report says N/A when the Options switch turns it off.
+  a.SqlBackEnd = !FSettings->ReadBool(kDisableSqlKey);
   return a;
 }
 
