@@ -5,10 +5,6 @@
 
 namespace orvane {
 
-void TUnavailableOpener::OpenFile(const TOpenRequest& request) {
-  throw EViewerError(FormatText(FTexts.Message("ovMsgNotAvailable"), {request.Path}));
-}
-
 void TSourceOpener::RunSqlSelect(const std::string&) {
   throw EViewerError("No SQL back end is connected");
 }

@@ -5,8 +5,7 @@
 // TSourceEvents, when a data set or connection opened or closed and when the current record
 // moved. The window shows whatever the opener's grid model presents in its grid place.
 //
-// TUnavailableOpener opens nothing and raises "<path>: not available yet." for every file; the
-// xBase tables have their opener in xbase_opener.h.
+// Every kind of file the tree shows opens through TXBaseOpener (xbase_opener.h).
 
 #include <string>
 #include <vector>
@@ -89,21 +88,6 @@ class TSourceOpener {
 
  private:
   TSourceEvents* FEvents = nullptr;
-};
-
-class TUnavailableOpener : public TSourceOpener {
- public:
-  explicit TUnavailableOpener(const TKeyedTexts& texts) : FTexts(texts) {}
-  void OpenFile(const TOpenRequest& request) override;
-  void CloseDataSets() override {}
-  void CloseAll() override {}
-  void CancelEdit() override {}
-  const TSourceState& State() const override { return FState; }
-  std::vector<std::string> FieldNames() const override { return {}; }
-
- private:
-  const TKeyedTexts& FTexts;
-  TSourceState FState;
 };
 
 // The field names of a DBF table, read from its descriptors (opened shared and read-only).
