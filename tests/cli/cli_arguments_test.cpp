@@ -95,6 +95,50 @@ TEST_F(CliArgumentsTest, ImportIntoTableWithoutWriteBitsFails) {
   EXPECT_EQ(Run("count T.DBF").Out, "2\n");
 }
 
+// A create that cannot write its files (the file-size limit stands in for a full disk) leaves
+// none behind: the limit lets the table through but not the 513-byte dBase III memo file, or
+// stops the table's header itself.
+TEST_F(CliArgumentsTest, FailedCreateLeavesNoFiles) {
+  struct TCase {
+    int Limit;
+    const char* Fields;
+  };
+  std::string many;
+  for (int i = 0; i < 20; ++i) many += " --field 'F" + std::to_string(i) + ";C;5'";
+  const TCase cases[] = {{400, " --field 'NAME;C;10' --field 'NOTE;M'"}, {300, many.c_str()}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Limit);
+    const std::string limited =
+        "/usr/bin/python3 -c 'import os,resource,signal,sys; "
+        "signal.signal(signal.SIGXFSZ, signal.SIG_IGN); "
+        "resource.setrlimit(resource.RLIMIT_FSIZE, (" +
+        std::to_string(c.Limit) + ", " + std::to_string(c.Limit) +
+        ")); os.execv(sys.argv[1], sys.argv[1:])' '" + ORVANE_CLI_PATH + "'";
+    const std::string errFile = FDir.File("stderr.txt");
+    const int status =
+        test::RunCommand("cd '" + FDir.Path() + "' && " + limited + " create T.DBF --type dbase3" +
+                         c.Fields + " 2>'" + errFile + "'");
+    EXPECT_NE(status, 0);
+    EXPECT_FALSE(test::ReadFileText(errFile).empty());
+    EXPECT_TRUE(Snapshot(FDir).empty());
+  }
+}
+
+// A production index that cannot be read is reported with the reason, not only its path.
+TEST_F(CliArgumentsTest, UnreadableProductionIndexGivesReason) {
+  MakeTables();
+  const std::string cdx = test::ReadFileText(FDir.File("T.CDX"));
+  test::WriteFileText(FDir.File("T.CDX"), cdx.substr(0, 700));
+  for (const char* args : {"cat T.DBF --order NAME", "append T.DBF NAME=x", "pack T.DBF"}) {
+    SCOPED_TRACE(args);
+    const test::TCliResult r = Run(args);
+    EXPECT_EQ(r.Status, 1);
+    const std::string line = r.Err.substr(0, r.Err.find('\n'));
+    EXPECT_NE(line.find("T.CDX"), std::string::npos) << r.Err;
+    EXPECT_GT(line.size(), line.find("T.CDX") + 8) << "no reason after the path: " << r.Err;
+  }
+}
+
 // Visual FoxPro puts a marker byte before every key of a nullable field (Northwind's CITY is
 // nullable; its tag is UPPER(city), 16 bytes for a 15-character field).
 TEST_F(CliArgumentsTest, SeekFindsKeysOfNullableVisualFoxProField) {

@@ -91,7 +91,9 @@ int TxbHandler::OpenIndex(const std::string& name) {
   }
   if (!IndexFileOpened(*file)) {
     if (file->File() == nullptr) orvane::RaiseError(kErrFileNotFound, kLocIndexOpen, path);
-    orvane::RaiseError(kErrIndexOpen, kLocIndexOpen, path);
+    // The path alone does not tell the user what is wrong with the file.
+    const std::string reason = IndexFileErrorText(*file);
+    orvane::RaiseError(kErrIndexOpen, kLocIndexOpen, reason.empty() ? path : path + ": " + reason);
   }
   const int slot = AddIndexFile(std::move(file));
   if (slot < 0) RaiseTableMsg(TxbMsg::TooManyIndexes, std::to_string(kIndexSlots));
