@@ -194,8 +194,9 @@ int Check(const TGlobalOptions& options, TArgs& args) {
                   << " more problems\n";
       std::cerr << file->FileName() << " " << tag.TagName() << ": " << report.Entries
                 << " entries, " << report.Pages << " pages, " << report.Depth << " levels"
-                << (tag.KeyFallback() ? ", key expression does not compile: records not checked"
-                                      : "")
+                << (tag.KeyFallback()   ? ", key expression does not compile: records not checked"
+                    : tag.ForFallback() ? ", FOR expression does not compile: records not checked"
+                                        : "")
                 << "\n";
     }
   }

@@ -139,6 +139,29 @@ TEST_F(CliArgumentsTest, UnreadableProductionIndexGivesReason) {
   }
 }
 
+// A tag whose key or FOR condition names a field the table no longer has still reads in its
+// stored order, and the checker reports it instead of failing to open the index.
+TEST_F(CliArgumentsTest, TagThatNoLongerCompilesIsReported) {
+  MakeTables();
+  ASSERT_EQ(Run("index create T.DBF --tag F --key NAME --for 'N > 1'").Status, 0);
+  ASSERT_EQ(Run("index create T.DBF --tag K --key 'NAME+STR(N)'").Status, 0);
+  // Rename the field N to M in its descriptor (the second one, at 32 + 32).
+  std::string bytes = test::ReadFileText(FDir.File("T.DBF"));
+  ASSERT_EQ(bytes.substr(64, 2), std::string("N\0", 2));
+  bytes[64] = 'M';
+  test::WriteFileText(FDir.File("T.DBF"), bytes);
+
+  const test::TCliResult check = Run("index check T.DBF");
+  EXPECT_EQ(check.Status, 1);
+  EXPECT_NE(check.Out.find("T.CDX F: the FOR expression N > 1 does not compile"), std::string::npos)
+      << check.Out << check.Err;
+  EXPECT_NE(check.Out.find("T.CDX K: the key expression NAME+STR(N) does not compile"),
+            std::string::npos)
+      << check.Out;
+  EXPECT_EQ(Run("cat T.DBF --order F --fields NAME").Out, "NAME\r\ndef\r\n");
+  EXPECT_EQ(Run("cat T.DBF --order K --fields NAME").Out, "NAME\r\nabc\r\ndef\r\n");
+}
+
 // Visual FoxPro puts a marker byte before every key of a nullable field (Northwind's CITY is
 // nullable; its tag is UPPER(city), 16 bytes for a 15-character field).
 TEST_F(CliArgumentsTest, SeekFindsKeysOfNullableVisualFoxProField) {

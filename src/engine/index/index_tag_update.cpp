@@ -105,9 +105,17 @@ void TxbIndexTag::CompileKey() {
 
 void TxbIndexTag::CompileFor() {
   FForHandler.reset();
+  FForFallback = false;
   TxbExpUserLink* scope = FIndexFile.Scope();
   if (scope == nullptr || !FHasFor) return;
-  FForHandler = std::make_unique<TxbExpHandler>(scope, FIndexFile.OemText(), false, FForExpr);
+  try {
+    FForHandler = std::make_unique<TxbExpHandler>(scope, FIndexFile.OemText(), false, FForExpr);
+  } catch (const ExbTableExpression&) {
+    TxbFoxFile* table = FIndexFile.Table();
+    if (table != nullptr && ReportsKeyErrors(table->Version()))
+      FIndexFile.ReportError(kErrUnknownIndex, kLocCompileKey, std::string());
+    FForFallback = true;
+  }
 }
 
 bool TxbIndexTag::EvaluateKey(TxbIndexKeyData& cell) {
