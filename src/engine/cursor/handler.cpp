@@ -54,7 +54,11 @@ const std::string& RecoveredName(const std::string& fileName) {
 TxbHandler::TxbHandler(const std::string& fileName, bool shared, bool readWrite,
                        const std::string& password)
     : TxbFoxFile(RecoveredName(fileName), shared, readWrite, password),
-      FScope(RegisterTableNames(*this)) {}
+      FScope(RegisterTableNames(*this)) {
+  // Natural order reads ahead (see the class comment); an owner that wants every record read
+  // afresh turns it off.
+  SetReadCache(true);
+}
 
 TxbHandler::~TxbHandler() {
   // The filter and the index files compile against scopes that refer to this table: they go
