@@ -18,6 +18,7 @@
 #include "engine/cursor/table_rewrite.h"
 #include "engine/expr/dbf_scope.h"
 #include "engine/expr/exp_handler.h"
+#include "engine/expr/raw_filter.h"
 #include "engine/index/index_factory.h"
 #include "engine/index/index_file.h"
 #include "engine/index/index_tag.h"
@@ -63,6 +64,7 @@ TxbHandler::TxbHandler(const std::string& fileName, bool shared, bool readWrite,
 TxbHandler::~TxbHandler() {
   // The filter and the index files compile against scopes that refer to this table: they go
   // before the table file's own destruction.
+  FRawFilter.reset();
   FFilterExpr.reset();
   FOrder = nullptr;
   for (auto& file : FIndexFiles) {

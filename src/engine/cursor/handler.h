@@ -53,6 +53,7 @@ class TxbIndexFile;
 class TxbIndexTag;
 class TxbIndexKeyData;
 class TxbExpHandler;
+class TxbRawFilter;
 class TxbDBFExpUserLink;
 class TxbMemo;
 class TxbTableRewrite;
@@ -283,6 +284,9 @@ class TxbHandler : public TxbFoxFile {
   bool FOutOfView = false;
   std::unique_ptr<TxbHugeSet> FFilterSet;
   std::unique_ptr<TxbExpHandler> FFilterExpr;
+  // The filter compiled to tests on the record bytes when it has the common shape
+  // (raw_filter.h); the scan uses it in place of evaluating FFilterExpr. Refers into it.
+  std::unique_ptr<TxbRawFilter> FRawFilter;
   std::string FFilterText;
   bool FFilterCompiled = false;
   bool FFilterCaseInsensitive = false;

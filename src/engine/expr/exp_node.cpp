@@ -60,10 +60,6 @@ double Power(double base, double exponent) {
   return result;
 }
 
-void TrimTrailingBlanks(std::string_view& text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-}
-
 void FoldCase(std::string& text, std::string_view source, bool oem) {
   text.assign(source.data(), source.size());
   if (oem)
@@ -73,6 +69,10 @@ void FoldCase(std::string& text, std::string_view source, bool oem) {
 }
 
 }  // namespace
+
+void TrimTrailingBlanks(std::string_view& text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+}
 
 int OperatorLevel(TxbExpOpCode op) {
   switch (op) {
