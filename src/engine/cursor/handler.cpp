@@ -56,9 +56,11 @@ TxbHandler::TxbHandler(const std::string& fileName, bool shared, bool readWrite,
                        const std::string& password)
     : TxbFoxFile(RecoveredName(fileName), shared, readWrite, password),
       FScope(RegisterTableNames(*this)) {
-  // Natural order reads ahead (see the class comment); an owner that wants every record read
-  // afresh turns it off.
-  SetReadCache(true);
+  // Natural order reads ahead (see the class comment), unless other programs may change
+  // records that this one is about to rewrite: a record read from the cache before an edit
+  // would write their change back over. An owner that wants every record read afresh turns it
+  // off.
+  SetReadCache(!shared || !readWrite);
 }
 
 TxbHandler::~TxbHandler() {

@@ -8,9 +8,10 @@
 //
 // Owns: its index files (slots 1..129), the expression scope of the table (created at open;
 // index files compile their own), the compiled filter and its bit set. The read-ahead cache of
-// the table file is used for scans in natural order: on when the table opens; choosing an order
-// turns it off, dropping the order turns it on. In an order, a table open without sharing reads
-// records through a few cached blocks instead (order_read_cache.h).
+// the table file is used for scans in natural order: on when the table opens (unless it is open
+// shared for writing); choosing an order turns it off, dropping the order turns it on. In an order,
+// a table open without sharing reads records through a few cached blocks instead
+// (order_read_cache.h).
 //
 // States (State of the table file): Browsing (1) - moves skip deleted and rejected records and
 // follow the order and the filter; Indexing (4, while an index is built or rebuilt) and
