@@ -242,17 +242,26 @@ int64_t TxbMemo::ReadAt(int64_t offset, void* buffer, int64_t count) {
 }
 
 void TxbMemo::WriteAt(int64_t offset, const void* buffer, int64_t count) {
+  FWindowFileSize = -1;
   TxbFile::WriteAt(offset, buffer, count);
   FWindow.Update(offset, buffer, count);
 }
 
 void TxbMemo::Truncate(int64_t size) {
+  FWindowFileSize = -1;
   FWindow.Clear();
   TxbFile::Truncate(size);
 }
 
+int64_t TxbMemo::GetFileSize() {
+  if (!FWindowOn) return TxbFile::GetFileSize();
+  if (FWindowFileSize < 0) FWindowFileSize = TxbFile::GetFileSize();
+  return FWindowFileSize;
+}
+
 void TxbMemo::SetReadWindow(bool on) {
   FWindowOn = on;
+  FWindowFileSize = -1;
   if (!on) FWindow.Clear();
 }
 

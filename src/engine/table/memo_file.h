@@ -125,6 +125,9 @@ class TxbMemo : public TxbFile {
   int64_t ReadAt(int64_t offset, void* buffer, int64_t count) override;
   void WriteAt(int64_t offset, const void* buffer, int64_t count) override;
   void Truncate(int64_t size) override;
+  // With the window on, the size is asked of the file once and then kept (every memo read
+  // measures against it) until this object writes or truncates.
+  int64_t GetFileSize() override;
   // The table turns the window on and off with its own read-ahead cache. Off when opened.
   void SetReadWindow(bool on);
   bool ReadWindowOn() const { return FWindowOn; }
@@ -213,6 +216,7 @@ class TxbMemo : public TxbFile {
   int FLockPauseMs = 50;
   bool FWindowOn = false;
   TxbReadWindow FWindow;
+  int64_t FWindowFileSize = -1;  // the kept size; -1 = ask the file
 };
 
 // dBase IV .DBT: block headers, a block size of its own and the free list.
