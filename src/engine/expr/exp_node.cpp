@@ -7,6 +7,7 @@
 #include "engine/core/dbf_date.h"
 #include "engine/core/errors.h"
 #include "engine/core/text.h"
+#include "engine/expr/exp_compare.h"
 #include "engine/expr/exp_scope.h"
 #include "engine/expr/text_collation.h"
 
@@ -29,27 +30,6 @@ bool IsArithmetic(TxbExpOpCode op) {
   return op >= TxbExpOpCode::Add && op <= TxbExpOpCode::Power;
 }
 
-// The outcome of a comparison whose three-way result is c.
-bool CompareResult(TxbExpOpCode op, int c) {
-  switch (op) {
-    case TxbExpOpCode::Equal:
-    case TxbExpOpCode::ExactEqual:
-      return c == 0;
-    case TxbExpOpCode::NotEqual:
-      return c != 0;
-    case TxbExpOpCode::Greater:
-      return c > 0;
-    case TxbExpOpCode::Less:
-      return c < 0;
-    case TxbExpOpCode::GreaterEqual:
-      return c >= 0;
-    case TxbExpOpCode::LessEqual:
-      return c <= 0;
-    default:
-      return false;
-  }
-}
-
 // Left multiplied by itself (truncated exponent - 1) times; an exponent below 2 leaves Left.
 double Power(double base, double exponent) {
   const int64_t n = TruncToInt64(exponent);
@@ -69,6 +49,26 @@ void FoldCase(std::string& text, std::string_view source, bool oem) {
 }
 
 }  // namespace
+
+bool CompareResult(TxbExpOpCode op, int c) {
+  switch (op) {
+    case TxbExpOpCode::Equal:
+    case TxbExpOpCode::ExactEqual:
+      return c == 0;
+    case TxbExpOpCode::NotEqual:
+      return c != 0;
+    case TxbExpOpCode::Greater:
+      return c > 0;
+    case TxbExpOpCode::Less:
+      return c < 0;
+    case TxbExpOpCode::GreaterEqual:
+      return c >= 0;
+    case TxbExpOpCode::LessEqual:
+      return c <= 0;
+    default:
+      return false;
+  }
+}
 
 void TrimTrailingBlanks(std::string_view& text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);

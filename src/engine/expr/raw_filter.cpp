@@ -8,6 +8,7 @@
 #include "engine/core/dbf_date.h"
 #include "engine/core/text.h"
 #include "engine/expr/dbf_scope.h"
+#include "engine/expr/exp_compare.h"
 #include "engine/expr/exp_handler.h"
 #include "engine/expr/exp_node.h"
 #include "engine/expr/plain_number.h"
@@ -17,27 +18,6 @@ namespace orvane {
 namespace {
 
 using TxbRawPtr = std::unique_ptr<TxbRawFilter>;
-
-// The outcome of a comparison whose three-way result is c (as the evaluator decides it).
-bool Decide(TxbExpOpCode op, int c) {
-  switch (op) {
-    case TxbExpOpCode::Equal:
-    case TxbExpOpCode::ExactEqual:
-      return c == 0;
-    case TxbExpOpCode::NotEqual:
-      return c != 0;
-    case TxbExpOpCode::Greater:
-      return c > 0;
-    case TxbExpOpCode::Less:
-      return c < 0;
-    case TxbExpOpCode::GreaterEqual:
-      return c >= 0;
-    case TxbExpOpCode::LessEqual:
-      return c <= 0;
-    default:
-      return false;
-  }
-}
 
 bool IsOrdering(TxbExpOpCode op) {
   return op >= TxbExpOpCode::Equal && op <= TxbExpOpCode::LessEqual;
@@ -128,7 +108,7 @@ class TxbRawLogical final : public TxbRawFilter {
 bool DecideNumbers(TxbExpOpCode op, double left, double right) {
   const double d = left - right;
   if (std::isnan(d)) return op == TxbExpOpCode::NotEqual;
-  return Decide(op, Sign(d));
+  return CompareResult(op, Sign(d));
 }
 
 // N and F fields against a number. For each count of decimals e, the mantissas m whose value
@@ -156,7 +136,7 @@ class TxbRawNumber final : public TxbRawFilter {
     const TxbBounds& b = (number.Negative ? FNegative : FPositive)[number.Decimals];
     int c = number.Mantissa < b.Below ? -1 : (number.Mantissa < b.Above ? 0 : 1);
     if (number.Negative) c = -c;
-    return Decide(FOp, FFieldLeft ? c : -c);
+    return CompareResult(FOp, FFieldLeft ? c : -c);
   }
 
  private:
@@ -209,7 +189,7 @@ class TxbRawDate final : public TxbRawFilter {
     const std::string_view bytes = FField.Bytes();
     if (FBytesUsable && SurelyExists(bytes)) {
       const int c = Sign(std::memcmp(bytes.data(), FLiteralBytes.data(), 8));
-      return Decide(FOp, FFieldLeft ? c : -c);
+      return CompareResult(FOp, FFieldLeft ? c : -c);
     }
     const double value = FField.Number();
     return FFieldLeft ? DecideNumbers(FOp, value, FLiteral) : DecideNumbers(FOp, FLiteral, value);
@@ -269,11 +249,11 @@ class TxbRawText final : public TxbRawFilter {
     if (FBytesDecideEqual && !value.empty()) {
       std::string_view trimmed = value;
       TrimTrailingBlanks(trimmed);
-      if (trimmed == FTrimmedLiteral) return Decide(FOperator.OpCode(), 0);
+      if (trimmed == FTrimmedLiteral) return CompareResult(FOperator.OpCode(), 0);
     }
     const int c = FFieldLeft ? FOperator.CompareTexts(value, literal)
                              : FOperator.CompareTexts(literal, value);
-    return Decide(FOperator.OpCode(), c);
+    return CompareResult(FOperator.OpCode(), c);
   }
 
  private:
