@@ -38,16 +38,7 @@ FIELDS = [("NAME", "C", 40, 0), ("CITY", "C", 30, 0), ("CODE", "C", 10, 0),
           ("ACTIVE", "L", 1, 0), ("NOTE", "C", 21, 0)]
 FILTER = "AMOUNT > 97732.5"
 
-DBFREAD_SCRIPT = r"""
-import csv, sys
-from dbfread import DBF
-table = DBF(sys.argv[1], encoding="cp1252")
-with open(sys.argv[2], "w", newline="", encoding="utf-8") as out:
-    w = csv.writer(out)
-    w.writerow(table.field_names)
-    for record in table:
-        w.writerow(list(record.values()))
-"""
+from cli_export_bench import DBFREAD_SCRIPT  # python3-dbfread writing CSV
 
 
 def write_header(out, version, records, fields, language=0x03):

@@ -4,26 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "cursor_test_util.h"
 #include "engine/cursor/fox_handler.h"
 #include "support/dbf_builder.h"
 #include "support/engine_settings_guard.h"
+#include "support/process_io.h"
 #include "support/temp_dir.h"
 
 namespace orvane {
 namespace {
 
-// Write system calls of this process so far; -1 when the kernel does not count them.
 long long WriteCalls() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  long long value = 0;
-  while (io >> key >> value)
-    if (key == "syscw:") return value;
-  return -1;
+  return test::ProcessIoCount("syscw:");
 }
 
 TEST(IndexBuildWritesTest, PagesGoOutInBatchesInEveryFormat) {

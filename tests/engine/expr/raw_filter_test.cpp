@@ -21,6 +21,7 @@
 #include "engine/expr/dbf_scope.h"
 #include "engine/expr/exp_handler.h"
 #include "support/dbf_builder.h"
+#include "support/engine_settings_guard.h"
 #include "support/temp_dir.h"
 
 namespace orvane {
@@ -130,19 +131,7 @@ uint32_t Seed() {
 
 class RawFilterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    FSavedLocale = EngineLocale();
-    FSavedAnsi = AnsiCodePage();
-    FSavedOem = OemCodePage();
-    EngineLocale() = TxbLocale{};
-    SetAnsiCodePage(1252);
-    SetOemCodePage(437);
-  }
-  void TearDown() override {
-    EngineLocale() = FSavedLocale;
-    SetAnsiCodePage(FSavedAnsi);
-    SetOemCodePage(FSavedOem);
-  }
+  void SetUp() override { EngineLocale() = TxbLocale{}; }
 
   // The evaluator's answer for the current record; "error" when it raises.
   static std::string Evaluated(TxbExpHandler& handler) {
@@ -155,12 +144,8 @@ class RawFilterTest : public ::testing::Test {
     }
   }
 
+  test::EngineSettingsGuard FSettings{1252, 437};
   test::TempDir FDir;
-
- private:
-  TxbLocale FSavedLocale;
-  int FSavedAnsi = 0;
-  int FSavedOem = 0;
 };
 
 TEST_F(RawFilterTest, AgreesWithTheEvaluatorOnRandomRecordsAndFilters) {

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,19 +15,14 @@
 #include "engine/table/fox_file.h"
 #include "engine/table/read_window.h"
 #include "support/dbf_builder.h"
+#include "support/process_io.h"
 #include "support/temp_dir.h"
 
 namespace orvane {
 namespace {
 
-// Read system calls of this process so far; -1 when the kernel does not count them.
 long long ReadCalls() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  long long value = 0;
-  while (io >> key >> value)
-    if (key == "syscr:") return value;
-  return -1;
+  return test::ProcessIoCount("syscr:");
 }
 
 TEST(TxbReadWindowTest, ServesForwardReadsFromOneFillAndLeavesJumpsToTheFile) {
