@@ -5,22 +5,28 @@
 namespace orvane::cli {
 
 void WriteCsvRow(std::ostream& out, const std::vector<std::string>& fields) {
+  std::string text;
+  AppendCsvRow(text, fields);
+  out << text;
+}
+
+void AppendCsvRow(std::string& text, const std::vector<std::string>& fields) {
   bool first = true;
   for (const std::string& f : fields) {
-    if (!first) out << ',';
+    if (!first) text += ',';
     first = false;
     if (f.find_first_of(",\"\r\n") == std::string::npos) {
-      out << f;
+      text += f;
       continue;
     }
-    out << '"';
+    text += '"';
     for (char c : f) {
-      if (c == '"') out << '"';
-      out << c;
+      if (c == '"') text += '"';
+      text += c;
     }
-    out << '"';
+    text += '"';
   }
-  out << "\r\n";
+  text += "\r\n";
 }
 
 std::string JsonString(const std::string& text) {

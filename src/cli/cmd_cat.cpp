@@ -101,14 +101,22 @@ int RunCat(const TGlobalOptions& options, TArgs& args) {
   OpenHandlerIndexes(*t, indexes, !order.empty());
   if (!order.empty()) t->SetOrder(order, false);
   long long printed = 0;
+  // Rows go out in pieces of about kOutputChunk bytes rather than field by field.
+  constexpr size_t kOutputChunk = 256 * 1024;
+  std::string chunk;
   for (t->GoTo(kPosFirst); !t->Eof() && (limit < 0 || printed < limit); t->Skip(1)) {
     row.clear();
     if (recno) row.push_back(std::to_string(t->RecNo()));
     if (deleted) row.push_back(t->IsDeleted() ? "T" : "F");
     for (int n : fields) row.push_back(FieldText(*t, n, raw));
-    WriteCsvRow(out, row);
+    AppendCsvRow(chunk, row);
+    if (chunk.size() >= kOutputChunk) {
+      out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      chunk.clear();
+    }
     ++printed;
   }
+  out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
   out.flush();
   return 0;
 }

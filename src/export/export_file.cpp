@@ -167,7 +167,21 @@ void TExportFile::ToUtf8(TBuffer& buffer, bool last) {
     return static_cast<char16_t>(static_cast<unsigned char>(bytes[at]) |
                                  static_cast<unsigned char>(bytes[at + 1]) << 8);
   };
+  out.reserve(bytes.size() / 2 + 8);
   while (i + 1 < bytes.size()) {
+    // A run of ASCII units (most text) goes across without decoding.
+    size_t run = i;
+    while (run + 1 < bytes.size() && bytes[run + 1] == 0 &&
+           static_cast<unsigned char>(bytes[run]) < 0x80)
+      run += 2;
+    if (run > i) {
+      const size_t at = out.size();
+      out.resize(at + (run - i) / 2);
+      for (size_t k = i; k < run; k += 2) out[at + (k - i) / 2] = bytes[k];
+      FAtStart = false;
+      i = run;
+      continue;
+    }
     char32_t c = unitAt(i);
     size_t used = 2;
     if (c >= 0xD800 && c <= 0xDBFF) {

@@ -404,7 +404,14 @@ std::string DecodeToUtf8(std::string_view bytes, int codePage) {
   const TxbCharTable& table = TableFor(codePage);
   std::string result;
   result.reserve(bytes.size());
-  for (char byte : bytes) AppendUtf8(result, table.Chars[static_cast<uint8_t>(byte)]);
+  for (char byte : bytes) {
+    // Most text is ASCII: one byte each way, without the general encoder.
+    const char32_t c = table.Chars[static_cast<uint8_t>(byte)];
+    if (c < 0x80)
+      result += static_cast<char>(c);
+    else
+      AppendUtf8(result, c);
+  }
   return result;
 }
 

@@ -18,6 +18,7 @@
 #include "engine/cursor/table_rewrite.h"
 #include "engine/expr/dbf_scope.h"
 #include "engine/expr/exp_handler.h"
+#include "engine/expr/raw_filter.h"
 #include "engine/index/index_factory.h"
 #include "engine/index/index_file.h"
 #include "engine/index/index_tag.h"
@@ -54,11 +55,18 @@ const std::string& RecoveredName(const std::string& fileName) {
 TxbHandler::TxbHandler(const std::string& fileName, bool shared, bool readWrite,
                        const std::string& password)
     : TxbFoxFile(RecoveredName(fileName), shared, readWrite, password),
-      FScope(RegisterTableNames(*this)) {}
+      FScope(RegisterTableNames(*this)) {
+  // Natural order reads ahead (see the class comment), unless other programs may change
+  // records that this one is about to rewrite: a record read from the cache before an edit
+  // would write their change back over. An owner that wants every record read afresh turns it
+  // off.
+  SetReadCache(!shared || !readWrite);
+}
 
 TxbHandler::~TxbHandler() {
   // The filter and the index files compile against scopes that refer to this table: they go
   // before the table file's own destruction.
+  FRawFilter.reset();
   FFilterExpr.reset();
   FOrder = nullptr;
   for (auto& file : FIndexFiles) {

@@ -8,9 +8,10 @@
 //
 // Owns: its index files (slots 1..129), the expression scope of the table (created at open;
 // index files compile their own), the compiled filter and its bit set. The read-ahead cache of
-// the table file is used for scans in natural order; choosing an order turns it off, dropping
-// the order turns it on. In an order, a table open without sharing reads records through a
-// few cached blocks instead (order_read_cache.h).
+// the table file is used for scans in natural order: on when the table opens (unless it is open
+// shared for writing); choosing an order turns it off, dropping the order turns it on. In an order,
+// a table open without sharing reads records through a few cached blocks instead
+// (order_read_cache.h).
 //
 // States (State of the table file): Browsing (1) - moves skip deleted and rejected records and
 // follow the order and the filter; Indexing (4, while an index is built or rebuilt) and
@@ -53,6 +54,7 @@ class TxbIndexFile;
 class TxbIndexTag;
 class TxbIndexKeyData;
 class TxbExpHandler;
+class TxbRawFilter;
 class TxbDBFExpUserLink;
 class TxbMemo;
 class TxbTableRewrite;
@@ -283,6 +285,9 @@ class TxbHandler : public TxbFoxFile {
   bool FOutOfView = false;
   std::unique_ptr<TxbHugeSet> FFilterSet;
   std::unique_ptr<TxbExpHandler> FFilterExpr;
+  // The filter compiled to tests on the record bytes when it has the common shape
+  // (raw_filter.h); the scan uses it in place of evaluating FFilterExpr. Refers into it.
+  std::unique_ptr<TxbRawFilter> FRawFilter;
   std::string FFilterText;
   bool FFilterCompiled = false;
   bool FFilterCaseInsensitive = false;

@@ -9,6 +9,7 @@
 #include "engine/cursor/handler_internal.h"
 #include "engine/expr/dbf_scope.h"
 #include "engine/expr/exp_handler.h"
+#include "engine/expr/raw_filter.h"
 #include "engine/index/index_key.h"
 #include "engine/index/index_tag.h"
 
@@ -67,6 +68,7 @@ void TxbHandler::SetFilter(const std::string& text, bool caseInsensitive, bool w
     FFilterWildcards = wildcards;
     FFilterCompiled = true;
     FFilterSet->Clear();
+    FRawFilter.reset();
     FFilterExpr->SetCaseInsensitive(caseInsensitive);
     FFilterExpr->SetWildcards(wildcards);
     FFilterExpr->SetExpression(text);
@@ -77,6 +79,7 @@ void TxbHandler::SetFilter(const std::string& text, bool caseInsensitive, bool w
         FFilterExpr->SetExpression(std::string());
         RaiseTableMsg(TxbMsg::FilterNotBoolean);
       }
+      FRawFilter = TxbRawFilter::Compile(*FFilterExpr, *this);
       ScanFilter();
     }
   }
@@ -109,9 +112,14 @@ void TxbHandler::ScanFilter() {
     TxbReadCacheSwap cache(*this, !keepOrder);
     TxbExpValue value;
     for (GoTo(kPosFirst); !Eof(); GoTo(kPosNext)) {
-      FFilterExpr->Evaluate(value);
-      if (FFilterExpr->ResultType() == TxbExpType::Boolean && value.AsLogical())
-        FFilterSet->Change(RecNo(), kHugeSetSet);
+      bool pass = false;
+      if (FRawFilter) {
+        pass = FRawFilter->Test();
+      } else {
+        FFilterExpr->Evaluate(value);
+        pass = FFilterExpr->ResultType() == TxbExpType::Boolean && value.AsLogical();
+      }
+      if (pass) FFilterSet->Change(RecNo(), kHugeSetSet);
     }
     FFilterActive = filterActive;
   }

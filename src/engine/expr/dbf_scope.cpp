@@ -8,6 +8,7 @@
 #include "engine/core/text.h"
 #include "engine/expr/exp_node.h"
 #include "engine/expr/function_args.h"
+#include "engine/expr/plain_number.h"
 
 namespace orvane {
 namespace {
@@ -31,33 +32,11 @@ bool IsDigitByte(char c) {
 // A filter reads its fields for every record, so the common forms are read here in place. These
 // give exactly what GetNumber and GetDate give; anything else is left to them (false).
 //
-// A number stored as text: blanks, an optional minus, at most 15 digits with an optional point.
-// Mantissa and power of ten are then both exact doubles, and one division rounds correctly, as
-// the full parse would.
+// A number stored as text in the plain form (plain_number.h).
 bool ReadPlainNumber(std::string_view text, double& value) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  const bool negative = !text.empty() && text.front() == '-';
-  if (negative) text.remove_prefix(1);
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  int64_t mantissa = 0;
-  int digits = 0;
-  int decimals = -1;
-  for (char c : text) {
-    if (c == '.' && decimals < 0) {
-      decimals = 0;
-    } else if (IsDigitByte(c) && digits < 15) {
-      mantissa = mantissa * 10 + (c - '0');
-      ++digits;
-      if (decimals >= 0) ++decimals;
-    } else {
-      return false;
-    }
-  }
-  if (digits == 0) return false;
-  value = static_cast<double>(mantissa) / kPowers[decimals < 0 ? 0 : decimals];
-  if (negative) value = -value;
+  TxbPlainNumber number;
+  if (!ReadPlainMantissa(text, number)) return false;
+  value = PlainNumberValue(number);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/dbf_date.h"
 #include "engine/core/errors.h"
 #include "engine/core/text.h"
+#include "engine/expr/exp_compare.h"
 #include "engine/expr/exp_scope.h"
 #include "engine/expr/text_collation.h"
 
@@ -29,7 +30,26 @@ bool IsArithmetic(TxbExpOpCode op) {
   return op >= TxbExpOpCode::Add && op <= TxbExpOpCode::Power;
 }
 
-// The outcome of a comparison whose three-way result is c.
+// Left multiplied by itself (truncated exponent - 1) times; an exponent below 2 leaves Left.
+double Power(double base, double exponent) {
+  const int64_t n = TruncToInt64(exponent);
+  if (n < 2) return base;
+  if (n > kMaxPowerSteps) return std::pow(base, static_cast<double>(n));
+  double result = base;
+  for (int64_t i = 1; i < n; ++i) result *= base;
+  return result;
+}
+
+void FoldCase(std::string& text, std::string_view source, bool oem) {
+  text.assign(source.data(), source.size());
+  if (oem)
+    OemUpperBuffer(text.data(), text.size());
+  else
+    UpperBuffer(text.data(), text.size());
+}
+
+}  // namespace
+
 bool CompareResult(TxbExpOpCode op, int c) {
   switch (op) {
     case TxbExpOpCode::Equal:
@@ -50,29 +70,9 @@ bool CompareResult(TxbExpOpCode op, int c) {
   }
 }
 
-// Left multiplied by itself (truncated exponent - 1) times; an exponent below 2 leaves Left.
-double Power(double base, double exponent) {
-  const int64_t n = TruncToInt64(exponent);
-  if (n < 2) return base;
-  if (n > kMaxPowerSteps) return std::pow(base, static_cast<double>(n));
-  double result = base;
-  for (int64_t i = 1; i < n; ++i) result *= base;
-  return result;
-}
-
 void TrimTrailingBlanks(std::string_view& text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
 }
-
-void FoldCase(std::string& text, std::string_view source, bool oem) {
-  text.assign(source.data(), source.size());
-  if (oem)
-    OemUpperBuffer(text.data(), text.size());
-  else
-    UpperBuffer(text.data(), text.size());
-}
-
-}  // namespace
 
 int OperatorLevel(TxbExpOpCode op) {
   switch (op) {

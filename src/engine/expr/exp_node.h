@@ -43,6 +43,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/expr/exp_value.h"
@@ -71,6 +72,9 @@ enum class TxbExpOpCode : uint8_t {
   Or = 145,
   Not = 146,
 };
+
+// Drops the blanks at the end of text (the text comparison ignores them).
+void TrimTrailingBlanks(std::string_view& text);
 
 // Binding levels, lowest first, as every xBase system reads them: power; * /; + -; the
 // comparisons; .NOT.; .AND.; .OR.

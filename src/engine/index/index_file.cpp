@@ -24,6 +24,8 @@ namespace {
 constexpr int kCipherBlock = 512;
 constexpr size_t kMinCacheBlocks = 256;
 constexpr size_t kMaxCacheBlocks = 65536;
+// The most bytes of consecutive cached blocks written back in one write.
+constexpr size_t kWriteBatch = 1024 * 1024;
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -153,10 +155,29 @@ void TxbIndexFile::WriteBackBlocks() {
   dirty.reserve(FDirtyBlocks);
   for (TxbCachedBlock& slot : FCache)
     if (slot.Dirty) dirty.push_back(&slot);
-  // In file order, so that the writes run forward through the file.
+  // In file order, so that the writes run forward through the file; blocks that follow one
+  // another go out in one write of up to kWriteBatch bytes.
   std::sort(dirty.begin(), dirty.end(),
             [](const TxbCachedBlock* a, const TxbCachedBlock* b) { return a->Offset < b->Offset; });
-  for (TxbCachedBlock* slot : dirty) WriteBackSlot(*slot);
+  std::vector<uint8_t> batch;
+  size_t first = 0;
+  while (first < dirty.size()) {
+    size_t last = first + 1;
+    while (last < dirty.size() && (last - first) * kCipherBlock < kWriteBatch &&
+           dirty[last]->Offset == dirty[last - 1]->Offset + kCipherBlock)
+      ++last;
+    if (last - first == 1) {
+      WriteBackSlot(*dirty[first]);
+    } else {
+      batch.resize((last - first) * kCipherBlock);
+      for (size_t i = first; i < last; ++i)
+        std::memcpy(batch.data() + (i - first) * kCipherBlock, dirty[i]->Bytes, kCipherBlock);
+      WriteRaw(dirty[first]->Offset, batch.data(), static_cast<int>(batch.size()));
+      for (size_t i = first; i < last; ++i) dirty[i]->Dirty = false;
+      FDirtyBlocks -= last - first;
+    }
+    first = last;
+  }
 }
 
 void TxbIndexFile::WriteBackSlot(TxbCachedBlock& slot) {

@@ -625,6 +625,7 @@ TxbMemo* TxbDbfFile::MemoFile() {
     if (FMemo) {
       FMemo->SetKeys(FReadKey, FWriteKey);
       FMemo->SetLockScheme(FLockScheme);
+      FMemo->SetReadWindow(FCacheOn);
     }
   }
   return FMemo.get();
@@ -651,8 +652,15 @@ void TxbDbfFile::ReadRecordBytes(int recNo) {
 
 int64_t TxbDbfFile::ReadThroughCache(int64_t offset) {
   if (FCacheStart < 0 || offset < FCacheStart || offset + FRecordLength > FCacheEnd) {
+    // A read that carries on where the window ended (a walk, with or without gaps) doubles the
+    // window up to its largest size; any other read starts again with the smallest, so that a
+    // jump does not read megabytes it will not use.
+    const bool onward = FCacheStart >= 0 && offset >= FCacheStart &&
+                        offset < FCacheEnd + static_cast<int64_t>(FCacheWindow);
+    FCacheWindow = onward ? std::min(FCacheWindow * 2, CacheWindowLimit()) : CacheWindowFloor();
+    if (FCache.size() < FCacheWindow) FCache.resize(FCacheWindow);
     FCacheStart = offset;
-    FCacheEnd = offset + ReadAt(offset, FCache.data(), static_cast<int64_t>(FCache.size()));
+    FCacheEnd = offset + ReadAt(offset, FCache.data(), static_cast<int64_t>(FCacheWindow));
     SetLastError(0);
   }
   int64_t available = std::min<int64_t>(FRecordLength, FCacheEnd - offset);
@@ -661,20 +669,24 @@ int64_t TxbDbfFile::ReadThroughCache(int64_t offset) {
   return available;
 }
 
+size_t TxbDbfFile::CacheWindowFloor() const {
+  return static_cast<size_t>(std::max<int64_t>(1, kReadAheadFloor / FRecordLength) * FRecordLength);
+}
+
+size_t TxbDbfFile::CacheWindowLimit() const {
+  return static_cast<size_t>(std::max<int64_t>(1, kReadAheadLimit / FRecordLength) * FRecordLength);
+}
+
 void TxbDbfFile::SetReadCache(bool on) {
   on = on && FCacheAllowed;
   if (on == FCacheOn) return;
   FCacheOn = on;
   FCacheStart = -1;
   FCacheEnd = -1;
-  if (on) {
-    // About 32 KB of whole records.
-    int64_t records = std::max<int64_t>(1, 32768 / FRecordLength);
-    FCache.assign(static_cast<size_t>(records * FRecordLength), 0);
-  } else {
-    FCache.clear();
-    FCache.shrink_to_fit();
-  }
+  FCacheWindow = 0;
+  FCache.clear();
+  FCache.shrink_to_fit();
+  if (FMemo) FMemo->SetReadWindow(on);
 }
 
 void TxbDbfFile::AllowReadCache(bool allowed) {

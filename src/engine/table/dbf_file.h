@@ -247,10 +247,16 @@ class TxbDbfFile : public TxbFile {
   bool TableLocked() const { return FTableLocked; }
   uint8_t LockScheme() const { return FLockScheme; }
 
-  // Read-ahead cache for record reads: about 32 KB of whole records read at once, for scans in
-  // natural order. Allowed and off when the table opens. Records written through this object
-  // update the cached copy; changes by other programs show once the cache refills, as in the
-  // xBase programs that share these files.
+  // Read-ahead cache for record reads, for scans in natural order: a window of whole records
+  // read at once. It starts at about kReadAheadFloor bytes and doubles with every read that
+  // carries on past its end, up to about kReadAheadLimit, so a walk over the table makes one
+  // read per few megabytes while a jump reads little; a read elsewhere starts small again.
+  // Allowed and off when the table opens. Records written through this object update the
+  // cached copy; changes by other programs show once the cache refills, as in the xBase
+  // programs that share these files. The memo file reads through its read window while the
+  // cache is on (memo_file.h).
+  static constexpr int64_t kReadAheadFloor = 32 * 1024;
+  static constexpr int64_t kReadAheadLimit = 4 * 1024 * 1024;
   void SetReadCache(bool on);
   void AllowReadCache(bool allowed);
   bool ReadCacheOn() const { return FCacheOn; }
@@ -313,6 +319,8 @@ class TxbDbfFile : public TxbFile {
   void ReadRecordBytes(int recNo);
   void WriteRecordBytes(int64_t offset, bool withEof);
   int64_t ReadThroughCache(int64_t offset);
+  size_t CacheWindowFloor() const;
+  size_t CacheWindowLimit() const;
   bool LockByRule(int64_t offset, int64_t length, bool tableLock);
   uint32_t ChangeStamp() const;
   [[noreturn]] void HeaderInvalid(const std::string& why);
@@ -370,6 +378,7 @@ class TxbDbfFile : public TxbFile {
   std::vector<uint8_t> FCache;
   int64_t FCacheStart = -1;  // file offset of FCache[0]; -1 = empty
   int64_t FCacheEnd = -1;    // file offset just past the bytes read
+  size_t FCacheWindow = 0;   // bytes the last refill asked for
 };
 
 // Releases one level of a table lock (UnlockTable: a table lock's end also writes a header

@@ -230,6 +230,41 @@ void TxbMemo::ReadMemo(void* buffer, uint32_t block, int64_t& size) {
   if (FEncrypted) Crypt(FReadKey, bytes, bytes, static_cast<size_t>(size), false);
 }
 
+// --- read window --------------------------------------------------------------------------------
+
+int64_t TxbMemo::ReadAt(int64_t offset, void* buffer, int64_t count) {
+  if (!FWindowOn) return TxbFile::ReadAt(offset, buffer, count);
+  const int64_t got = FWindow.Read(
+      offset, buffer, count,
+      [this](int64_t at, void* into, int64_t n) { return TxbFile::ReadAt(at, into, n); });
+  SetLastError(got < count ? kErrShortRead : 0);
+  return got;
+}
+
+void TxbMemo::WriteAt(int64_t offset, const void* buffer, int64_t count) {
+  FWindowFileSize = -1;
+  TxbFile::WriteAt(offset, buffer, count);
+  FWindow.Update(offset, buffer, count);
+}
+
+void TxbMemo::Truncate(int64_t size) {
+  FWindowFileSize = -1;
+  FWindow.Clear();
+  TxbFile::Truncate(size);
+}
+
+int64_t TxbMemo::GetFileSize() {
+  if (!FWindowOn) return TxbFile::GetFileSize();
+  if (FWindowFileSize < 0) FWindowFileSize = TxbFile::GetFileSize();
+  return FWindowFileSize;
+}
+
+void TxbMemo::SetReadWindow(bool on) {
+  FWindowOn = on;
+  FWindowFileSize = -1;
+  if (!on) FWindow.Clear();
+}
+
 // --- writing ------------------------------------------------------------------------------------
 
 void TxbMemo::SetLockScheme(uint8_t scheme) {

@@ -69,6 +69,7 @@
 #include <vector>
 
 #include "engine/core/file.h"
+#include "engine/table/read_window.h"
 
 namespace orvane {
 
@@ -116,6 +117,20 @@ class TxbMemo : public TxbFile {
   // .DBT formats also write the new base name (upper-case, at most 8 characters) into their
   // header when the file is open for writing. Raises when the rename fails.
   virtual bool RenameTo(const std::string& newTablePath);
+
+  // --- file operations
+  // With the read window on (SetReadWindow), small reads go through a window over the file
+  // (read_window.h): a walk over the memos of a table, which lie in record order, reads the
+  // file in large pieces. Writes and truncation keep the window current.
+  int64_t ReadAt(int64_t offset, void* buffer, int64_t count) override;
+  void WriteAt(int64_t offset, const void* buffer, int64_t count) override;
+  void Truncate(int64_t size) override;
+  // With the window on, the size is asked of the file once and then kept (every memo read
+  // measures against it) until this object writes or truncates.
+  int64_t GetFileSize() override;
+  // The table turns the window on and off with its own read-ahead cache. Off when opened.
+  void SetReadWindow(bool on);
+  bool ReadWindowOn() const { return FWindowOn; }
 
   // --- memo access
   // Bytes of the memo at block including its block header; the block header size for block 0.
@@ -199,6 +214,9 @@ class TxbMemo : public TxbFile {
   std::string FWriteKey;
   int FLockAttempts = 100;
   int FLockPauseMs = 50;
+  bool FWindowOn = false;
+  TxbReadWindow FWindow;
+  int64_t FWindowFileSize = -1;  // the kept size; -1 = ask the file
 };
 
 // dBase IV .DBT: block headers, a block size of its own and the free list.
