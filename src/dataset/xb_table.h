@@ -359,6 +359,8 @@ class TxbTable : public TDataSet {
   // A THCBlobStream over a memo or blob field of the record the state selects; nullptr for
   // other fields. A memo that cannot be read raises "Memo record is bad in <field>".
   std::unique_ptr<TBlobStream> CreateBlobStream(const TField& field, TBlobStreamMode mode) override;
+  // Reads only the first maxBytes bytes of the memo file's block chain (xb_table_memo.cpp).
+  std::string MemoStart(const TField& field, size_t maxBytes) override;
 
   // --- maintenance (browse state, exclusive table); both end on the first record
   void Pack();

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "dataset/field.h"
+#include "viewer/memo_text.h"
 
 namespace orvane {
 namespace {
@@ -36,6 +37,18 @@ bool IsBlob(TFieldType type) {
 
 QString Q(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool IsTextMemo(TFieldType type) {
+  return type == TFieldType::ftMemo || type == TFieldType::ftWideMemo;
+}
+
+// The text a cell shows: a memo shows the start of its first line, read from the first bytes
+// of the memo only, so that rows of long memos read as fast as others.
+QString CellText(TDataSet& dataSet, const TField& field) {
+  if (IsTextMemo(field.DataType()) && field.FieldKind() == TFieldKind::fkData)
+    return MemoCellText(Q(dataSet.MemoStart(field, kMemoCellBytes)));
+  return Q(field.DisplayText());
 }
 
 }  // namespace
@@ -160,7 +173,7 @@ void TDataSetGridModel::StoreRow(int row) {
   if (FCache.count(row) != 0) return;
   TRowTexts texts;
   texts.reserve(FColumns.size());
-  for (TField* field : FColumns) texts.push_back(Q(field->DisplayText()));
+  for (TField* field : FColumns) texts.push_back(CellText(*FDataSet, *field));
   Remember(row, std::move(texts));
 }
 
@@ -212,7 +225,7 @@ const TDataSetGridModel::TRowTexts* TDataSetGridModel::RowTexts(int row) {
 
 QString TDataSetGridModel::LiveText(int column) const {
   TField* field = ColumnField(column);
-  return field != nullptr ? Q(field->DisplayText()) : QString();
+  return field != nullptr ? CellText(*FDataSet, *field) : QString();
 }
 
 // --- walking from the event loop
@@ -341,24 +354,33 @@ std::pair<TBookmark, TBookmark> TDataSetGridModel::Neighbours() {
 bool TDataSetGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   TField* field = ColumnField(index.column());
   if (role != Qt::EditRole || field == nullptr || FDataSet == nullptr) return false;
-  const int row = index.row();
+  try {
+    return PostFieldText(index.row(), *field, value.toString());
+  } catch (const std::exception& e) {
+    if (OnError) OnError(e.what());
+    return false;
+  }
+}
+
+bool TDataSetGridModel::PostFieldText(int row, TField& field, const QString& text) {
+  if (FDataSet == nullptr || !FLocator) return false;
   try {
     if (!MoveToRow(row)) return false;
     const TBookmark edited = FDataSet->GetBookmark();
     const auto around = Browsing() ? Neighbours() : std::pair<TBookmark, TBookmark>();
     if (FDataSet->State() == TDataSetState::dsBrowse) FDataSet->Edit();
-    field->SetText(value.toString().toStdString());
+    field.SetText(text.toStdString());
     FDataSet->Post();
     AfterPost(row, edited, around);
-  } catch (const std::exception& e) {
+  } catch (const std::exception&) {
     const TDataSetState state = FDataSet->State();
     if ((state == TDataSetState::dsEdit || state == TDataSetState::dsInsert) &&
         !FDataSet->Modified())
       FDataSet->Cancel();
     FCache.erase(row);
-    emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
-    if (OnError) OnError(e.what());
-    return false;
+    if (row >= 0 && row < rowCount() && columnCount() > 0)
+      emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    throw;
   }
   return true;
 }

@@ -63,6 +63,10 @@ class TDataSetGridModel : public QAbstractTableModel {
   // Moves the dataset onto the record of row; raises the dataset's errors (a pending edit is
   // posted first). False when the row does not exist.
   bool MoveToRow(int row);
+  // Edits field of row's record to text (moving there, Edit, SetText, Post) and shows the
+  // result; false when the row does not exist. Raises the dataset's errors after cancelling an
+  // edit that changed nothing (a failed post keeps the edit, as setData does).
+  bool PostFieldText(int row, TField& field, const QString& text);
   // The row of the dataset's current record as the grid knows it; -1 when none.
   int CurrentRow() const { return FCurrentRow; }
   // True while the model itself moves the dataset.

@@ -162,8 +162,8 @@ bool TfmOrvane::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched == FSqlMemo &&
       SqlMemoKey(static_cast<QKeyEvent*>(event)))
     return true;
-  if (event->type() == QEvent::KeyPress &&
-      (watched == FGrid || watched == FMemoField || watched == FSqlMemo)) {
+  if (watched == FMemoField && MemoFieldEvent(event)) return true;
+  if (event->type() == QEvent::KeyPress && (watched == FGrid || watched == FSqlMemo)) {
     return SharedKey(static_cast<QKeyEvent*>(event));
   }
   if (watched == FBannerLabel && event->type() == QEvent::MouseButtonRelease) {
