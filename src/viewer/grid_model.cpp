@@ -1,5 +1,7 @@
 #include "viewer/grid_model.h"
 
+#include <QColor>
+#include <QFont>
 #include <algorithm>
 #include <climits>
 
@@ -172,8 +174,9 @@ void TDataSetGridModel::Remember(int row, TRowTexts texts) {
 void TDataSetGridModel::StoreRow(int row) {
   if (FCache.count(row) != 0) return;
   TRowTexts texts;
-  texts.reserve(FColumns.size());
-  for (TField* field : FColumns) texts.push_back(CellText(*FDataSet, *field));
+  texts.Texts.reserve(FColumns.size());
+  for (TField* field : FColumns) texts.Texts.push_back(CellText(*FDataSet, *field));
+  texts.Deleted = RowDeleted && RowDeleted();
   Remember(row, std::move(texts));
 }
 
@@ -419,6 +422,7 @@ QVariant TDataSetGridModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::TextAlignmentRole)
     return QVariant::fromValue(Qt::AlignVCenter |
                                (IsNumeric(field->DataType()) ? Qt::AlignRight : Qt::AlignLeft));
+  if (role == Qt::ForegroundRole || role == Qt::FontRole) return DeletedRowStyle(index.row(), role);
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   auto* self = const_cast<TDataSetGridModel*>(this);
   // The record being edited shows what was typed.
@@ -439,13 +443,37 @@ QVariant TDataSetGridModel::data(const QModelIndex& index, int role) const {
     if (self->FWalkTimer.isActive() || self->FWalkTarget >= 0) return QString(kPlaceholder);
     return QString();
   }
-  return (*texts)[static_cast<size_t>(index.column())];
+  return texts->Texts[static_cast<size_t>(index.column())];
+}
+
+bool TDataSetGridModel::RowIsDeleted(int row) const {
+  auto it = FCache.find(row);
+  return it != FCache.end() && it->second.Deleted;
+}
+
+QVariant TDataSetGridModel::DeletedRowStyle(int row, int role) const {
+  if (!RowIsDeleted(row)) return {};
+  if (role == Qt::ForegroundRole) return QColor(Qt::gray);
+  QFont font;
+  font.setStrikeOut(true);
+  return font;
+}
+
+void TDataSetGridModel::RefreshRow(int row) {
+  if (row < 0 || row >= rowCount()) return;
+  FCache.erase(row);
+  if (Browsing() && row == FCurrentRow) {
+    TBusyGuard busy(*this);
+    StoreRow(row);
+  }
+  if (columnCount() > 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+  emit headerDataChanged(Qt::Vertical, row, row);
 }
 
 QVariant TDataSetGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
   if (orientation == Qt::Vertical) {
-    if (section != FCurrentRow) return QString();
+    if (section != FCurrentRow) return RowIsDeleted(section) ? QStringLiteral("*") : QString();
     return Browsing() ? QStringLiteral("\u25B8") : QStringLiteral("I");
   }
   TField* field = ColumnField(section);

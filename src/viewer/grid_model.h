@@ -80,6 +80,11 @@ class TDataSetGridModel : public QAbstractTableModel {
   std::function<void(const std::string&)> OnError;
   // The model moved the dataset to another current record (MoveToRow, Reload).
   std::function<void()> OnCurrentChanged;
+  // Whether the dataset's current record is marked deleted (none when unassigned). Rows of
+  // deleted records show struck out and grey, with "*" in the row header.
+  std::function<bool()> RowDeleted;
+  // Reads row again (its record changed in place, e.g. deleted or recalled).
+  void RefreshRow(int row);
 
   // --- QAbstractTableModel
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -92,11 +97,16 @@ class TDataSetGridModel : public QAbstractTableModel {
 
  private:
   class TBusyGuard;
-  using TRowTexts = std::vector<QString>;
+  struct TRowTexts {
+    std::vector<QString> Texts;
+    bool Deleted = false;
+  };
 
   void CollectColumns();
   bool Browsing() const;
   const TRowTexts* RowTexts(int row);
+  bool RowIsDeleted(int row) const;
+  QVariant DeletedRowStyle(int row, int role) const;
   bool FetchBlock(int row);
   void StoreRow(int row);
   void Remember(int row, TRowTexts texts);

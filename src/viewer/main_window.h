@@ -51,6 +51,7 @@ namespace orvane {
 
 class TFolderHistory;
 class TMemoFieldEditor;
+class TxbTable;
 class TStatusBar;
 
 struct TViewerStartup {
@@ -174,6 +175,17 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   void ApplyFlatInterface();
   void ApplyConfiguredFont(QWidget& dialog) const;
   TDriverAvailability DriverAvailability() const;
+
+  // main_window_grid_commands.cpp
+  TxbTable* MarkableTable();
+  void DeleteRecord(bool ask);
+  void RecallRecord();
+  void mnuShowDeletedClick();
+  void SyncGridToModel();
+  std::string GridCellCopyText();
+  void CopyRecord();
+  void PasteIntoGrid();
+  void mnuSizeClick();
 
   // main_window_memo.cpp
   void UpdateMemoField();

@@ -37,6 +37,7 @@ TWindowState TfmOrvane::WindowState() const {
   w.HideHintChecked = FSettings->ReadBool("HideHint");
   w.HideTreeChecked = FSettings->ReadBool("HideTree");
   w.MultiSelectChecked = FSettings->ReadBool("MultiSelect");
+  w.ShowDeletedChecked = FSettings->ReadBool("ShowDeleted");
   w.SqlPanelChecked = FSettings->ReadBool("ShowSQLPanel");
   w.ErrorPending = !Blank(FLastError);
   return w;

@@ -68,6 +68,7 @@ TXBaseOpener::TXBaseOpener(const TKeyedTexts& texts)
   FTable->AfterCancel = moved;
   FTable->AfterDelete = moved;
   FModel->OnCurrentChanged = [this] { DataSetMoved(); };
+  FModel->RowDeleted = [this] { return FModel->DataSet() == FTable.get() && FTable->IsDeleted(); };
   FModel->OnError = [this](const std::string& text) {
     if (Events()) Events()->SourceError(text);
   };
@@ -152,6 +153,7 @@ void TXBaseOpener::OpenXBase(const TOpenRequest& request) {
   FTable->SetExclusive(request.Exclusive && !history);
   FTable->Interactive = request.Interactive;
   FTable->DeferIndexSelection = request.DeferIndexSelection;
+  FTable->SetUseDeleted(request.ShowDeleted);
   FTable->AutoOpenIndexes = true;
   FTable->Open();  // an error leaves the table closed and goes to the window
   std::string indexError;

@@ -2,8 +2,12 @@
 // xBase opener: memo cells, editing a memo (read back with python3-dbfread), binary fields,
 // read-only tables.
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QColor>
 #include <QDir>
+#include <QFont>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
@@ -39,9 +43,18 @@ class TGridCommandsTest : public QObject {
   void MemoEditorShowsBinaryFieldsBySize();
   void MemoEditorIsReadOnlyOnReadOnlyTables();
   void SavesTheMemoScreenshot();
+  void DeletesRecallsAndShowsDeletedRecords();
+  void ReadOnlyTablesRefuseDeleteAndPaste();
+  void CopiesCellsAndRecordsAndPastesCells();
+  void SizeFitsColumnsAndNavigatorCommandsAreDisabled();
 
  private:
   void Open(bool readOnly);
+  // Deletion flags of the table file's records, '*' or ' '.
+  std::string Flags();
+  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(Grid(), static_cast<Qt::Key>(key), modifiers);
+  }
   QTableView* Grid() { return FWindow->Grid(); }
   QPlainTextEdit* MemoField() { return FWindow->findChild<QPlainTextEdit*>("MemoField"); }
   QString Cell(int row, int column) {
@@ -60,8 +73,8 @@ class TGridCommandsTest : public QObject {
   std::unique_ptr<TfmOrvane> FWindow;
 };
 
-// NOTES.DBF, FoxPro 2 with an FPT: NAME, NOTE (memo), PIC (general). Records: a long memo of
-// two lines and a 5-byte picture; no memo; a short Cyrillic memo (code page 1251).
+// NOTES.DBF, FoxPro 2 with an FPT: NAME, NOTE (memo), PIC (general), QTY (5..7). Records: a long
+// memo of two lines and a 5-byte picture; no memo; a short Cyrillic memo (code page 1251).
 void TGridCommandsTest::init() {
   FCodePages = std::make_unique<test::EngineSettingsGuard>(1251, 866);
   FDir = std::make_unique<test::TempDir>();
@@ -71,6 +84,7 @@ void TGridCommandsTest::init() {
     build->AddField("NAME", 'C', 0, 10);
     build->AddField("NOTE", 'M', 0, 10);
     build->AddField("PIC", 'G', 0, 10);
+    build->AddField("QTY", 'N', 0, 5);
     build->Build();
   }
   TxbTable table;
@@ -85,6 +99,7 @@ void TGridCommandsTest::init() {
     table.FieldByName("NAME").SetAsString(names[i]);
     if (!memos[i].empty()) table.FieldByName("NOTE").SetAsString(memos[i]);
     if (i == 0) table.FieldByName("PIC").SetAsString(std::string("\x01\x02\x00\x03\x04", 5));
+    table.FieldByName("QTY").SetAsInteger(i + 5);
     table.Post();
   }
   table.Close();
@@ -120,7 +135,7 @@ void TGridCommandsTest::Open(bool readOnly) {
 
 void TGridCommandsTest::MemoCellsShowTheStartOfTheirText() {
   Open(true);
-  QCOMPARE(Grid()->model()->columnCount(), 3);
+  QCOMPARE(Grid()->model()->columnCount(), 4);
   QCOMPARE(Cell(0, 1), QString("The first line of a memo that is longer than any") + QChar(0x2026));
   QCOMPARE(Cell(1, 1), QString());
   QCOMPARE(Cell(2, 1), QString("Привет"));
@@ -206,6 +221,127 @@ void TGridCommandsTest::SavesTheMemoScreenshot() {
   QDir().mkpath(ORVANE_SCREENSHOT_DIR);
   const QString file = QString(ORVANE_SCREENSHOT_DIR) + "/grid-memo.png";
   QVERIFY(FWindow->grab().save(file));
+}
+
+std::string TGridCommandsTest::Flags() {
+  const std::string bytes = test::ReadFileText(FTable);
+  const size_t header = static_cast<uint8_t>(bytes[8]) | static_cast<uint8_t>(bytes[9]) << 8;
+  const size_t length = static_cast<uint8_t>(bytes[10]) | static_cast<uint8_t>(bytes[11]) << 8;
+  std::string flags;
+  for (size_t at = header; at + length <= bytes.size(); at += length) flags += bytes[at];
+  return flags;
+}
+
+void TGridCommandsTest::DeletesRecallsAndShowsDeletedRecords() {
+  Open(false);
+  GoTo(0, 0);
+  Key(Qt::Key_Delete, Qt::ShiftModifier);  // no question
+  QVERIFY(FShown.empty());
+  QCOMPARE(Flags(), std::string("*  "));
+  // The row count follows once the rows are read (the header still counts 3 records).
+  Cell(2, 0);
+  FWindow->Opener().GridModel()->ProcessPendingWork();
+  QCOMPARE(Grid()->model()->rowCount(), 2);
+  QCOMPARE(Cell(0, 0), QString("Bob"));
+
+  // Shown again, struck out and grey; Ctrl+Del on it recalls it.
+  FWindow->findChild<QAction*>("mnuShowDeleted")->trigger();
+  QCOMPARE(FWindow->Settings().Read("ShowDeleted"), std::string("1"));
+  QCOMPARE(Grid()->model()->rowCount(), 3);
+  QCOMPARE(Cell(0, 0), QString("Ann"));
+  QVERIFY(
+      Grid()->model()->data(Grid()->model()->index(0, 1), Qt::FontRole).value<QFont>().strikeOut());
+  QCOMPARE(Grid()->model()->data(Grid()->model()->index(0, 0), Qt::ForegroundRole).value<QColor>(),
+           QColor(Qt::gray));
+  QVERIFY(!Grid()->model()->data(Grid()->model()->index(1, 0), Qt::FontRole).isValid());
+  GoTo(0, 0);
+  Key(Qt::Key_Delete, Qt::ControlModifier);
+  QCOMPARE(Flags(), std::string("   "));
+  QVERIFY(!Grid()->model()->data(Grid()->model()->index(0, 0), Qt::FontRole).isValid());
+
+  // Ctrl+Del asks; No keeps the record.
+  GoTo(2, 0);
+  Key(Qt::Key_Delete, Qt::ControlModifier);
+  QCOMPARE(FShown.size(), size_t(1));
+  QCOMPARE(FShown[0].Text, std::string("Delete record?"));
+  QCOMPARE(Flags(), std::string("   "));
+  // The pop-up menu offers Delete on a live record and Recall on a marked one.
+  FWindow->PrepareLocalMenu();
+  QVERIFY(FWindow->findChild<QAction*>("mnuDeleteRecord")->isVisible());
+  QVERIFY(!FWindow->findChild<QAction*>("mnuRecallRecord")->isVisible());
+  FWindow->findChild<QAction*>("mnuDeleteRecord")->trigger();  // answered No again
+  QCOMPARE(Flags(), std::string("   "));
+  Key(Qt::Key_Delete, Qt::ShiftModifier);
+  QCOMPARE(Flags(), std::string("  *"));
+  QCOMPARE(Grid()->model()->rowCount(), 3);
+  FWindow->PrepareLocalMenu();
+  QVERIFY(FWindow->findChild<QAction*>("mnuRecallRecord")->isVisible());
+  FWindow->findChild<QAction*>("mnuRecallRecord")->trigger();
+  QCOMPARE(Flags(), std::string("   "));
+  QVERIFY2(FWindow->LastErrorText().empty(), FWindow->LastErrorText().c_str());
+}
+
+void TGridCommandsTest::ReadOnlyTablesRefuseDeleteAndPaste() {
+  Open(true);
+  GoTo(0, 0);
+  Key(Qt::Key_Delete, Qt::ShiftModifier);
+  QApplication::clipboard()->setText("Zed");
+  Key(Qt::Key_V, Qt::ControlModifier);
+  FWindow->findChild<QAction*>("mnuPaste")->trigger();
+  QCOMPARE(Flags(), std::string("   "));
+  QCOMPARE(Cell(0, 0), QString("Ann"));
+  QVERIFY(FWindow->LastErrorText().empty());
+}
+
+void TGridCommandsTest::CopiesCellsAndRecordsAndPastesCells() {
+  Open(false);
+  GoTo(0, 1);
+  Key(Qt::Key_C, Qt::ControlModifier);  // a memo cell copies the whole memo
+  QCOMPARE(QApplication::clipboard()->text().toStdString(), kLongMemo);
+  Key(Qt::Key_C, Qt::ShiftModifier | Qt::ControlModifier);  // memo and blob left out
+  QCOMPARE(QApplication::clipboard()->text(), QString("Ann 5"));
+  GoTo(2, 0);
+  FWindow->findChild<QAction*>("mnuCopy")->trigger();
+  QCOMPARE(QApplication::clipboard()->text(), QString("Ivan"));
+
+  QApplication::clipboard()->setText("Zed");
+  GoTo(1, 0);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(Cell(1, 0), QString("Zed"));
+  QApplication::clipboard()->setText("42");
+  GoTo(1, 3);
+  FWindow->findChild<QAction*>("mnuPaste")->trigger();
+  QCOMPARE(Cell(1, 3), QString("42"));
+  QVERIFY2(FWindow->LastErrorText().empty(), FWindow->LastErrorText().c_str());
+  FWindow.reset();
+  TxbTable table;
+  table.SetDatabaseName(FDir->Path());
+  table.SetTableName("NOTES.DBF");
+  table.Open();
+  table.MoveBy(1);
+  QCOMPARE(table.FieldByName("NAME").AsString(), std::string("Zed"));
+  QCOMPARE(table.FieldByName("QTY").AsInteger(), int64_t(42));
+}
+
+void TGridCommandsTest::SizeFitsColumnsAndNavigatorCommandsAreDisabled() {
+  Open(false);
+  FWindow->Settings().WriteBool("MultiSelect", true);
+  GoTo(0, 1);
+  const int before = Grid()->columnWidth(1);
+  const int textWidth = Grid()->fontMetrics().horizontalAdvance(Cell(0, 1));
+  Key(Qt::Key_F9);
+  QVERIFY(Grid()->columnWidth(1) > before);
+  QVERIFY(Grid()->columnWidth(1) >= textWidth);
+  // F7 and F8 do nothing yet; the pop-up menu shows the navigator's commands disabled.
+  Key(Qt::Key_F8);
+  Key(Qt::Key_F7);
+  QVERIFY(FWindow->LastErrorText().empty());
+  FWindow->PrepareLocalMenu();
+  for (const char* name : {"mnuFind", "mnuFilter", "mnuHide", "mnuSort"}) {
+    QAction* action = FWindow->findChild<QAction*>(name);
+    QVERIFY2(action->isVisible() && !action->isEnabled(), name);
+  }
+  QVERIFY(FWindow->findChild<QAction*>("mnuSize")->isEnabled());
 }
 
 }  // namespace orvane
