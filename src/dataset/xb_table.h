@@ -356,6 +356,15 @@ class TxbTable : public TDataSet {
   // key expression uses UPPER); false, not moving, when there is none. Requires: browse state.
   bool GotoKey(const std::string& tagName, const std::string& key, bool exact);
 
+  // Locate and Lookup of one C field seek a tag whose key is the field (UPPER of it for a
+  // case-insensitive search) when the dataset shows every record (no filter, range or master);
+  // the record found is the first in the tag's order. Otherwise, and when the tag finds
+  // nothing, the records are compared one by one as every dataset does.
+  bool Locate(std::string_view keyFields, const std::vector<TValue>& keyValues,
+              TLocateOptions options) override;
+  std::vector<TValue> Lookup(std::string_view keyFields, const std::vector<TValue>& keyValues,
+                             std::string_view resultFields) override;
+
   // A THCBlobStream over a memo or blob field of the record the state selects; nullptr for
   // other fields. A memo that cannot be read raises "Memo record is bad in <field>".
   std::unique_ptr<TBlobStream> CreateBlobStream(const TField& field, TBlobStreamMode mode) override;
@@ -412,6 +421,9 @@ class TxbTable : public TDataSet {
   // blanks around them; empty names are skipped.
   static std::vector<std::string> SplitNames(std::string_view list);
   std::string KeyText(const TxbIndexTag* tag, const std::string& text) const;
+  std::string LocateTag(const TField& field, bool caseInsensitive) const;
+  bool LocateByTag(std::string_view keyFields, const std::vector<TValue>& keyValues,
+                   TLocateOptions options);
   std::string TablePath() const;
   void CreateCursor();
   void CheckFieldTypes() const;
