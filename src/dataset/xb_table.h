@@ -101,6 +101,7 @@ inline constexpr const char* kMsgMasterFieldMismatch =
     "Master/Detail relation failed, field mismatch for %s";
 inline constexpr const char* kMsgLockViolated = "File %s lock violated";
 inline constexpr const char* kMsgTagNotFound = "Cannot find index tag %s";
+inline constexpr const char* kMsgTagExists = "Tag %s with expression %s already exists";
 inline constexpr const char* kMsgValueTooLong = "%s: the value takes %s bytes; the field holds %s";
 inline constexpr const char* kMsgCodePageLacks =
     "%s: the value has characters that code page %s cannot hold";
@@ -328,6 +329,37 @@ class TxbTable : public TDataSet {
                       const std::string& key, bool ascending);
   void DeleteIndexTag(const std::string& tagName);
   void OpenProductionIndex();
+  // --- index files (xb_table_index_list.cpp)
+  // Opens the index files of the list anew (the production index first): later duplicates
+  // and blank entries are dropped; an entry without folder is in the table's folder, without
+  // extension a .CDX; IndexName is applied again and the record kept. An empty list without a
+  // production index clears IndexName. Failures ("Cannot find file %s", "Index file %s
+  // already open", "Error getting %s") close every index file; with SilentIndexErrors they
+  // are kept as IndexErrorText ("Error opening index:\r" + text), else raised with that text.
+  // While closed the list is only stored.
+  void ChangeIndexFiles(std::vector<std::string> files);
+  // Creates tag tagName (key and FOR expressions upper-cased) in fileName, which must have a
+  // name and an extension ("Missing name for index file", "%s - missing extension for index
+  // file"); a tag of that name or key must not exist ("Tag %s with expression %s already
+  // exists"), nor a single-index file ("The index file %s already exists."). The file joins
+  // the list (unless it is the production index) and the list file is written.
+  void AddIndex(const std::string& fileName, const std::string& tagName, int collation,
+                bool ascending, bool unique, const std::string& forExpr,
+                const std::string& keyExpr);
+  // Deletes an index file (a production index also loses the header's production flag) and
+  // drops it from the list; false when the file could not be deleted.
+  bool DeleteIndexFile(const std::string& fileName);
+  // Closes every index file and clears the list and IndexName (natural order).
+  void CloseIndexFiles();
+  // The index-list file of the table (see xb_table_index_list.cpp); tables that keep one.
+  std::string IndexListFileName() const;
+  bool KeepsIndexList() const;
+  // Writes the list (file names only, upper case; none: the file is deleted). Requires: open.
+  void SaveIndexList();
+  // Merges the names of the list file into IndexFiles; false when there is no list file.
+  // More than 128 names raise "Number of indexes must be <= 128.".
+  bool LoadIndexList();
+
   // The first tag whose name (any case) / key expression (exactly) is the text; 0 when none.
   int IndexOfTag(const std::string& name) const;
   int IndexOfExpression(const std::string& expr) const;
@@ -422,6 +454,7 @@ class TxbTable : public TDataSet {
   static std::vector<std::string> SplitNames(std::string_view list);
   std::string KeyText(const TxbIndexTag* tag, const std::string& text) const;
   std::string LocateTag(const TField& field, bool caseInsensitive) const;
+  void OpenListedIndex(const std::string& entry);
   bool LocateByTag(std::string_view keyFields, const std::vector<TValue>& keyValues,
                    TLocateOptions options);
   std::string TablePath() const;
