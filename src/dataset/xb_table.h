@@ -126,6 +126,18 @@ struct TxbFolderQuestion {
 using TxbFolderQuestionEvent = std::function<bool(const TxbFolderQuestion&, std::string& file)>;
 using TxbStatusReport = std::function<void(int stat1, int stat2, int stat3)>;
 
+// What OrderByField asks the user before it builds a tag: a Yes/No question (Text), or a file
+// name to type (Caption, Text as the prompt, Proposal as the text offered). The answer is true
+// for Yes / OK, with the typed name in `answer`.
+struct TxbIndexQuestion {
+  enum class TKind { YesNo, Input };
+  TKind Kind = TKind::YesNo;
+  std::string Caption;
+  std::string Text;
+  std::string Proposal;
+};
+using TxbIndexQuestionEvent = std::function<bool(const TxbIndexQuestion&, std::string& answer)>;
+
 // The normalised form of a folder: trimmed, "" and "." the current folder, an existing file
 // its folder, always with a trailing '/'. A path that is neither a file nor a folder gives
 // its folder part when that exists, else the path itself.
@@ -354,11 +366,35 @@ class TxbTable : public TDataSet {
   // The index-list file of the table (see xb_table_index_list.cpp); tables that keep one.
   std::string IndexListFileName() const;
   bool KeepsIndexList() const;
+  // Text without the blanks, tabs and line ends around it (names typed or read from lists).
+  static std::string TrimName(std::string_view text);
   // Writes the list (file names only, upper case; none: the file is deleted). Requires: open.
   void SaveIndexList();
   // Merges the names of the list file into IndexFiles; false when there is no list file.
   // More than 128 names raise "Number of indexes must be <= 128.".
   bool LoadIndexList();
+
+  // --- ordering by a field (xb_table_order.cpp), for the sort, find and range commands
+  // Makes the tag keyed on the field (the field, UPPER or LOWER of it) the order and returns to
+  // the record it was on; true when ordered. Without such a tag, on a writable table with
+  // IndexCreate and no active master, the user is asked through OnIndexQuestion (replace a tag
+  // of the field's name with another key; create the compound index; or the name of a
+  // single-index file) and the tag is built (AddIndex). Raises "Cannot perform this operation
+  // on a closed dataset", ""L" - type not supported for index" (types other than B C D F I N
+  // T Y; forSearch or SilentIndexErrors answer false instead), "Index for VFP NULL Field not
+  // supported", "Invalid index file extension", "Compound tag create error: \r" + reason.
+  bool OrderByField(const std::string& fieldName, bool forSearch);
+  // OrderByField for a data field of the dataset (false for others).
+  bool SortByField(const std::string& fieldName);
+  TxbIndexQuestionEvent OnIndexQuestion;  // unassigned: every question is answered No
+  // State of the last OrderByField: the field, its label, its tag, type letter, the record
+  // before, and whether the order may change (no active master).
+  std::string SortFieldName;
+  std::string SortFieldLabel;
+  std::string SortTagName;
+  char SortFieldType = ' ';
+  int SortStartRecNo = 0;
+  bool UseIndexOrder = true;
 
   // The first tag whose name (any case) / key expression (exactly) is the text; 0 when none.
   int IndexOfTag(const std::string& name) const;
@@ -455,6 +491,12 @@ class TxbTable : public TDataSet {
   std::string KeyText(const TxbIndexTag* tag, const std::string& text) const;
   std::string LocateTag(const TField& field, bool caseInsensitive) const;
   void OpenListedIndex(const std::string& entry);
+  static std::string WithoutBlanks(std::string_view text);
+  bool Ask(TxbIndexQuestion question, std::string& answer) const;
+  std::string TagForField(const std::string& name) const;
+  std::string OfferIndex(const std::string& name, bool forSearch);
+  std::string IndexFileForField(const std::string& name);
+  int IndexKindOfName(const std::string& file) const;
   bool LocateByTag(std::string_view keyFields, const std::vector<TValue>& keyValues,
                    TLocateOptions options);
   std::string TablePath() const;

@@ -28,22 +28,16 @@ constexpr size_t kMaxIndexFiles = 128;
 constexpr int kIndexKindCdx = 1;
 constexpr int kIndexKindMdx = 3;
 
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 // The list's form of an entry: the file name only, trimmed and upper-cased; "" for a blank one.
 std::string ListEntry(const std::string& entry) {
-  return UpperText(Trimmed(fs::path(Trimmed(entry)).filename().string()));
+  return UpperText(TxbTable::TrimName(fs::path(TxbTable::TrimName(entry)).filename().string()));
 }
 
 // Entries in order without later duplicates (exact texts) and without blank ones.
 std::vector<std::string> Distinct(const std::vector<std::string>& entries) {
   std::vector<std::string> out;
   for (const std::string& entry : entries)
-    if (!Trimmed(entry).empty() && std::find(out.begin(), out.end(), entry) == out.end())
+    if (!TxbTable::TrimName(entry).empty() && std::find(out.begin(), out.end(), entry) == out.end())
       out.push_back(entry);
   return out;
 }
@@ -54,6 +48,12 @@ void CheckListSize(size_t count) {
 }
 
 }  // namespace
+
+std::string TxbTable::TrimName(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return std::string();
+  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+}
 
 std::string TxbTable::IndexListFileName() const {
   return CompanionFileName(TablePath(), "._ID");
@@ -107,7 +107,8 @@ void TxbTable::ChangeIndexFiles(std::vector<std::string> files) {
     if (FCursor->ProductionFlag() && !FCursor->ProductionIndexMissing())
       FCursor->OpenProductionIndex();
     if (FIndexFiles.empty() && !HasProductionIndex()) FIndexName.clear();
-    for (const std::string& entry : FIndexFiles) OpenListedIndex(UpperText(Trimmed(entry)));
+    for (const std::string& entry : FIndexFiles)
+      OpenListedIndex(UpperText(TxbTable::TrimName(entry)));
     if (!FIndexFiles.empty()) FCursor->SetIndexKind(FCursor->ResolveIndexPath(FIndexFiles[0]));
     if (!FIndexName.empty()) FCursor->SetOrder(FIndexName, false);
   } catch (const std::exception& error) {
@@ -135,7 +136,7 @@ void TxbTable::AddIndex(const std::string& fileName, const std::string& tagName,
   CheckBrowseMode();
   const std::string key = UpperText(keyExpr);
   const std::string condition = UpperText(forExpr);
-  const fs::path name(Trimmed(fileName));
+  const fs::path name(TxbTable::TrimName(fileName));
   // ".NTX" is an extension without a name (std::filesystem would take it for a name).
   const std::string file = name.filename().string();
   const size_t dot = file.rfind('.');
@@ -167,7 +168,7 @@ void TxbTable::AddIndex(const std::string& fileName, const std::string& tagName,
 bool TxbTable::DeleteIndexFile(const std::string& fileName) {
   TxbTableCursor& cursor = OpenCursorOrRaise();
   CheckBrowseMode();
-  const std::string path = cursor.ResolveIndexPath(Trimmed(fileName));
+  const std::string path = cursor.ResolveIndexPath(TxbTable::TrimName(fileName));
   const bool deleted = cursor.DeleteIndexFile(path) == 0;
   if (deleted && HasProductionIndex() &&
       SameText(fs::path(path).stem().string(), fs::path(TablePath()).stem().string()))

@@ -15,13 +15,6 @@ bool IsCharacterField(const TField& field) {
          (field.DataType() == TFieldType::ftString || field.DataType() == TFieldType::ftWideString);
 }
 
-std::string WithoutBlanks(const std::string& text) {
-  std::string out;
-  for (char c : text)
-    if (c != ' ') out += c;
-  return out;
-}
-
 // Keeps the views quiet while Lookup visits the record it reads and comes back.
 class TControlsQuiet {
  public:
@@ -35,6 +28,13 @@ class TControlsQuiet {
 };
 
 }  // namespace
+
+std::string TxbTable::WithoutBlanks(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ') out += c;
+  return out;
+}
 
 // A tag without FOR condition whose key is exactly the field (a case-sensitive search) or
 // UPPER of it (a case-insensitive one): its key order is the comparison the search makes.

@@ -148,3 +148,100 @@ TEST_F(TxbTableIndexListTest, ListChangesOpenTheFilesAnewOrReportWhatFailed) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// Records the questions and answers them from a list (true/false, the name typed).
+struct TAnswers {
+  std::vector<std::pair<bool, std::string>> Given;
+  std::vector<std::string> Asked;
+  TxbIndexQuestionEvent Event() {
+    return [this](const TxbIndexQuestion& q, std::string& answer) {
+      Asked.push_back(q.Caption + "|" + q.Text + "|" + q.Proposal);
+      if (Given.empty()) return false;
+      const auto [yes, typed] = Given.front();
+      Given.erase(Given.begin());
+      if (!typed.empty()) answer = typed;
+      return yes;
+    };
+  }
+};
+
+TEST_F(TxbTableIndexListTest, OrderByFieldTakesAKeyedTagOrBuildsOneWhenTheUserAgrees) {
+  auto table = Open();
+  table->SetIndexCreate(true);
+  TAnswers answers;
+  table->OnIndexQuestion = answers.Event();
+  table->MoveBy(2);  // charlie
+  // No index at all: the compound index is offered first, then a file name.
+  answers.Given = {{false, ""}, {true, "code.ntx"}};
+  ASSERT_TRUE(table->OrderByField("code", false));
+  EXPECT_EQ(answers.Asked, (std::vector<std::string>{
+                               "|Create FoxPro Compound Index for field CODE?|",
+                               "Index for field CODE|Index file name with extension:|CODE.IDX"}));
+  EXPECT_EQ(table->IndexName(), "CODE");
+  EXPECT_EQ(table->FieldByName("NAME").AsString(), "charlie");  // back on its record
+  EXPECT_EQ(Names(*table), "ABCD");
+  EXPECT_EQ(test::ReadFileText(FDir.File("T._ID")), "CODE.NTX\r\n");
+  // With a Clipper index listed, a new tag goes to another .NTX; declined: no order.
+  answers.Asked.clear();
+  EXPECT_FALSE(table->OrderByField("NAME", false));
+  EXPECT_EQ(answers.Asked,
+            (std::vector<std::string>{"Index for field NAME|Clipper Index File name:|NAME.NTX"}));
+  // A tag keyed on the field is taken without a question.
+  table->AddIndex("N.NTX", "N", 0, true, false, "", "UPPER(NAME)");
+  table->SetIndexName("");
+  answers.Asked.clear();
+  EXPECT_TRUE(table->OrderByField("NAME", false));
+  EXPECT_TRUE(answers.Asked.empty());
+  EXPECT_EQ(table->IndexName(), "N");
+  EXPECT_EQ(table->SortTagName, "N");
+  EXPECT_EQ(Names(*table), "ABCD");
+}
+
+TEST_F(TxbTableIndexListTest, OrderByFieldRefusesTypesNoIndexCanHold) {
+  {
+    std::unique_ptr<TxbDbfBuild> build = NewDbfBuild(TCreateDbfType::FoxPro2, FDir.File("F.DBF"));
+    build->AddField("QTY", 'N', 0, 3);
+    build->AddField("OK", 'L', 0, 1);
+    build->AddField("NOTE", 'M', 0, 10);
+    build->Build();
+  }
+  {
+    TxbFox handler(FDir.File("F.DBF"), false, true);
+    for (const char* qty : {"  3", "  1", "  2"}) {
+      handler.BlankRecord();
+      handler.SetRaw(1, qty);
+      handler.AppendRecord();
+    }
+  }
+  auto table = std::make_unique<TxbTable>();
+  table->SetDatabaseName(FDir.Path());
+  table->SetTableName("F.DBF");
+  table->SetExclusive(true);
+  table->SetIndexCreate(true);
+  table->Open();
+  EXPECT_EQ(ErrorOf([&] { table->OrderByField("OK", false); }),
+            "\"L\" - type not supported for index");
+  EXPECT_EQ(ErrorOf([&] { table->OrderByField("NOTE", false); }),
+            "\"M\" - type not supported for index");
+  EXPECT_FALSE(table->OrderByField("OK", true));
+  EXPECT_FALSE(table->OrderByField("QTY", false));  // nobody says Yes
+  EXPECT_FALSE(FileExists(FDir.File("F.CDX")));
+  TAnswers answers;
+  answers.Given = {{true, ""}};
+  table->OnIndexQuestion = answers.Event();
+  ASSERT_TRUE(table->SortByField("QTY"));
+  EXPECT_EQ(answers.Asked,
+            (std::vector<std::string>{"|Create FoxPro Compound Index for field QTY?|"}));
+  EXPECT_TRUE(FileExists(FDir.File("F.CDX")));
+  std::string order;
+  for (table->First(); !table->Eof(); table->Next())
+    order += std::to_string(table->FieldByName("QTY").AsInteger());
+  EXPECT_EQ(order, "123");
+  EXPECT_FALSE(FileExists(FDir.File("F._ID")));  // a compound index needs no list
+}
+
+}  // namespace
+}  // namespace orvane
