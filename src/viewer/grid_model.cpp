@@ -33,22 +33,14 @@ bool IsNumeric(TFieldType type) {
   }
 }
 
-bool IsBlob(TFieldType type) {
-  return type == TFieldType::ftMemo || type == TFieldType::ftWideMemo || type == TFieldType::ftBlob;
-}
-
 QString Q(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-bool IsTextMemo(TFieldType type) {
-  return type == TFieldType::ftMemo || type == TFieldType::ftWideMemo;
 }
 
 // The text a cell shows: a memo shows the start of its first line, read from the first bytes
 // of the memo only, so that rows of long memos read as fast as others.
 QString CellText(TDataSet& dataSet, const TField& field) {
-  if (IsTextMemo(field.DataType()) && field.FieldKind() == TFieldKind::fkData)
+  if (IsTextMemoType(field.DataType()) && field.FieldKind() == TFieldKind::fkData)
     return MemoCellText(Q(dataSet.MemoStart(field, kMemoCellBytes)));
   return Q(field.DisplayText());
 }
@@ -483,7 +475,7 @@ QVariant TDataSetGridModel::headerData(int section, Qt::Orientation orientation,
 Qt::ItemFlags TDataSetGridModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags flags = QAbstractTableModel::flags(index);
   TField* field = ColumnField(index.column());
-  if (FEditable && field != nullptr && !IsBlob(field->DataType()) && field->CanModify())
+  if (FEditable && field != nullptr && !IsMemoOrBlobType(field->DataType()) && field->CanModify())
     flags |= Qt::ItemIsEditable;
   return flags;
 }

@@ -78,8 +78,7 @@ void TfmOrvane::ApplyColumnWidths() {
   for (int c = 0; c < model->columnCount(); ++c) {
     TField* field = model->ColumnField(c);
     // A memo column has room for a good part of the line it shows.
-    const bool memo =
-        field->DataType() == TFieldType::ftMemo || field->DataType() == TFieldType::ftWideMemo;
+    const bool memo = IsTextMemoType(field->DataType());
     const int chars =
         memo ? std::max(field->DisplayWidth(), kMemoCellChars / 2) : field->DisplayWidth();
     sizes.push_back(chars);

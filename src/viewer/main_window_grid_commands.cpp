@@ -11,20 +11,10 @@
 #include "viewer/grid_columns.h"
 #include "viewer/grid_model.h"
 #include "viewer/main_window.h"
+#include "viewer/memo_text.h"
 
 namespace orvane {
 namespace {
-
-bool IsMemoOrBlob(const TField& field) {
-  switch (field.DataType()) {
-    case TFieldType::ftMemo:
-    case TFieldType::ftWideMemo:
-    case TFieldType::ftBlob:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // Shift+Ctrl+C: the display texts of the visible fields other than memos and blobs, in field
 // order, separated by one blank.
@@ -32,7 +22,7 @@ std::string RecordCopyText(const TDataSet& dataSet) {
   std::string text;
   for (int i = 0; i < dataSet.FieldCount(); ++i) {
     const TField& field = dataSet.Fields(i);
-    if (!field.Visible() || IsMemoOrBlob(field)) continue;
+    if (!field.Visible() || IsMemoOrBlobType(field.DataType())) continue;
     text += field.DisplayText() + " ";
   }
   if (!text.empty()) text.pop_back();
@@ -109,7 +99,7 @@ std::string TfmOrvane::GridCellCopyText() {
   TField* field = model->ColumnField(FGrid->currentIndex().column());
   if (field == nullptr || model->DataSet() == nullptr || model->DataSet()->IsEmpty())
     return std::string();
-  return IsMemoOrBlob(*field) ? field->AsString() : field->DisplayText();
+  return IsMemoOrBlobType(field->DataType()) ? field->AsString() : field->DisplayText();
 }
 
 void TfmOrvane::CopyRecord() {

@@ -10,12 +10,11 @@ namespace orvane {
 namespace {
 
 bool IsTextMemo(const TField& field) {
-  return field.DataType() == TFieldType::ftMemo || field.DataType() == TFieldType::ftWideMemo;
+  return IsTextMemoType(field.DataType());
 }
 
 bool IsMemoOrBlob(const TField& field) {
-  return field.FieldKind() == TFieldKind::fkData &&
-         (IsTextMemo(field) || field.DataType() == TFieldType::ftBlob);
+  return field.FieldKind() == TFieldKind::fkData && IsMemoOrBlobType(field.DataType());
 }
 
 }  // namespace

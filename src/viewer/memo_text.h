@@ -13,10 +13,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dataset/db_types.h"
+
 namespace orvane {
 
 inline constexpr int kMemoCellChars = 48;
 inline constexpr size_t kMemoCellBytes = 4 * kMemoCellChars + 8;
+
+// Memo (text) types, and memo or blob types (what the grid does not edit in a cell).
+inline bool IsTextMemoType(TFieldType type) {
+  return type == TFieldType::ftMemo || type == TFieldType::ftWideMemo;
+}
+inline bool IsMemoOrBlobType(TFieldType type) {
+  return IsTextMemoType(type) || type == TFieldType::ftBlob;
+}
 
 // The cell text of a memo whose first bytes (decoded, possibly cut anywhere) are start.
 QString MemoCellText(const QString& start);
