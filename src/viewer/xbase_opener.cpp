@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/core/code_page.h"
+#include "engine/core/file.h"
 #include "export/export_values.h"
 #include "export/schema_ini.h"
 #include "viewer/error_rules.h"
@@ -44,12 +45,6 @@ std::string SourceDriverText(TSourceFileKind kind) {
     default:
       return "{ADO: OrvaneDBF.Text for Text}";
   }
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  std::error_code ec;
-  return fs::equivalent(a, b, ec);
 }
 
 }  // namespace
@@ -145,7 +140,8 @@ void TXBaseOpener::RefreshSourceState() {
 void TXBaseOpener::OpenXBase(const TOpenRequest& request) {
   CloseDataSets();
   const fs::path path(request.Path);
-  const bool history = SameFile(request.Path, request.HistoryTable);
+  const bool history = !request.Path.empty() && !request.HistoryTable.empty() &&
+                       SameFile(request.Path, request.HistoryTable);
   FTable->SetDatabaseName(path.parent_path().string());
   FTable->SetTableName(path.filename().string());
   // The history table is the program's own: never exclusive, never written from the grid.
