@@ -90,4 +90,10 @@ std::unique_ptr<TBlobStream> TDataSet::CreateBlobStream(const TField& field, TBl
   }
 }
 
+std::string TDataSet::MemoStart(const TField& field, size_t maxBytes) {
+  std::string text = field.AsString();
+  if (text.size() > maxBytes) text.resize(maxBytes);
+  return text;
+}
+
 }  // namespace orvane

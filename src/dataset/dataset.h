@@ -208,6 +208,10 @@ class TDataSet {
   // Write modes raise "Field 'X' cannot be modified" for a read-only field and "Dataset not in
   // edit or insert mode" outside edit and insert state.
   virtual std::unique_ptr<TBlobStream> CreateBlobStream(const TField& field, TBlobStreamMode mode);
+  // The first bytes (at most maxBytes, UTF-8, possibly cut inside a character) of a memo
+  // field's text in the record the state selects; "" when null. Lets a view show the start of
+  // long memos without reading them whole; by default the whole text is read and cut.
+  virtual std::string MemoStart(const TField& field, size_t maxBytes);
 
   // --- events
   TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;

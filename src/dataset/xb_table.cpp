@@ -212,6 +212,7 @@ void TxbTable::OpenIndexesAfterOpen() {
     if (FCursor->ProductionFlag() && !FCursor->ProductionIndexMissing()) {
       FCursor->OpenProductionIndex();
     }
+    if (KeepsIndexList()) LoadIndexList();
     for (const std::string& file : FIndexFiles) {
       if (FCursor->FindIndexFile(file) == 0) FCursor->OpenIndex(file);
     }

@@ -101,6 +101,7 @@ inline constexpr const char* kMsgMasterFieldMismatch =
     "Master/Detail relation failed, field mismatch for %s";
 inline constexpr const char* kMsgLockViolated = "File %s lock violated";
 inline constexpr const char* kMsgTagNotFound = "Cannot find index tag %s";
+inline constexpr const char* kMsgTagExists = "Tag %s with expression %s already exists";
 inline constexpr const char* kMsgValueTooLong = "%s: the value takes %s bytes; the field holds %s";
 inline constexpr const char* kMsgCodePageLacks =
     "%s: the value has characters that code page %s cannot hold";
@@ -124,6 +125,18 @@ struct TxbFolderQuestion {
 };
 using TxbFolderQuestionEvent = std::function<bool(const TxbFolderQuestion&, std::string& file)>;
 using TxbStatusReport = std::function<void(int stat1, int stat2, int stat3)>;
+
+// What OrderByField asks the user before it builds a tag: a Yes/No question (Text), or a file
+// name to type (Caption, Text as the prompt, Proposal as the text offered). The answer is true
+// for Yes / OK, with the typed name in `answer`.
+struct TxbIndexQuestion {
+  enum class TKind { YesNo, Input };
+  TKind Kind = TKind::YesNo;
+  std::string Caption;
+  std::string Text;
+  std::string Proposal;
+};
+using TxbIndexQuestionEvent = std::function<bool(const TxbIndexQuestion&, std::string& answer)>;
 
 // The normalised form of a folder: trimmed, "" and "." the current folder, an existing file
 // its folder, always with a trailing '/'. A path that is neither a file nor a folder gives
@@ -331,6 +344,61 @@ class TxbTable : public TDataSet {
                       const std::string& key, bool ascending);
   void DeleteIndexTag(const std::string& tagName);
   void OpenProductionIndex();
+  // --- index files (xb_table_index_list.cpp)
+  // Opens the index files of the list anew (the production index first): later duplicates
+  // and blank entries are dropped; an entry without folder is in the table's folder, without
+  // extension a .CDX; IndexName is applied again and the record kept. An empty list without a
+  // production index clears IndexName. Failures ("Cannot find file %s", "Index file %s
+  // already open", "Error getting %s") close every index file; with SilentIndexErrors they
+  // are kept as IndexErrorText ("Error opening index:\r" + text), else raised with that text.
+  // While closed the list is only stored.
+  void ChangeIndexFiles(std::vector<std::string> files);
+  // Creates tag tagName (key and FOR expressions upper-cased) in fileName, which must have a
+  // name and an extension ("Missing name for index file", "%s - missing extension for index
+  // file"); a tag of that name or key must not exist ("Tag %s with expression %s already
+  // exists"), nor a single-index file ("The index file %s already exists."). The file joins
+  // the list (unless it is the production index) and the list file is written.
+  void AddIndex(const std::string& fileName, const std::string& tagName, int collation,
+                bool ascending, bool unique, const std::string& forExpr,
+                const std::string& keyExpr);
+  // Deletes an index file (a production index also loses the header's production flag) and
+  // drops it from the list; false when the file could not be deleted.
+  bool DeleteIndexFile(const std::string& fileName);
+  // Closes every index file and clears the list and IndexName (natural order).
+  void CloseIndexFiles();
+  // The index-list file of the table (see xb_table_index_list.cpp); tables that keep one.
+  std::string IndexListFileName() const;
+  bool KeepsIndexList() const;
+  // Text without the blanks, tabs and line ends around it (names typed or read from lists).
+  static std::string TrimName(std::string_view text);
+  // Writes the list (file names only, upper case; none: the file is deleted). Requires: open.
+  void SaveIndexList();
+  // Merges the names of the list file into IndexFiles; false when there is no list file.
+  // More than 128 names raise "Number of indexes must be <= 128.".
+  bool LoadIndexList();
+
+  // --- ordering by a field (xb_table_order.cpp), for the sort, find and range commands
+  // Makes the tag keyed on the field (the field, UPPER or LOWER of it) the order and returns to
+  // the record it was on; true when ordered. Without such a tag, on a writable table with
+  // IndexCreate and no active master, the user is asked through OnIndexQuestion (replace a tag
+  // of the field's name with another key; create the compound index; or the name of a
+  // single-index file) and the tag is built (AddIndex). Raises "Cannot perform this operation
+  // on a closed dataset", ""L" - type not supported for index" (types other than B C D F I N
+  // T Y; forSearch or SilentIndexErrors answer false instead), "Index for VFP NULL Field not
+  // supported", "Invalid index file extension", "Compound tag create error: \r" + reason.
+  bool OrderByField(const std::string& fieldName, bool forSearch);
+  // OrderByField for a data field of the dataset (false for others).
+  bool SortByField(const std::string& fieldName);
+  TxbIndexQuestionEvent OnIndexQuestion;  // unassigned: every question is answered No
+  // State of the last OrderByField: the field, its label, its tag, type letter, the record
+  // before, and whether the order may change (no active master).
+  std::string SortFieldName;
+  std::string SortFieldLabel;
+  std::string SortTagName;
+  char SortFieldType = ' ';
+  int SortStartRecNo = 0;
+  bool UseIndexOrder = true;
+
   // The first tag whose name (any case) / key expression (exactly) is the text; 0 when none.
   int IndexOfTag(const std::string& name) const;
   int IndexOfExpression(const std::string& expr) const;
@@ -359,9 +427,20 @@ class TxbTable : public TDataSet {
   // key expression uses UPPER); false, not moving, when there is none. Requires: browse state.
   bool GotoKey(const std::string& tagName, const std::string& key, bool exact);
 
+  // Locate and Lookup of one C field seek a tag whose key is the field (UPPER of it for a
+  // case-insensitive search) when the dataset shows every record (no filter, range or master);
+  // the record found is the first in the tag's order. Otherwise, and when the tag finds
+  // nothing, the records are compared one by one as every dataset does.
+  bool Locate(std::string_view keyFields, const std::vector<TValue>& keyValues,
+              TLocateOptions options) override;
+  std::vector<TValue> Lookup(std::string_view keyFields, const std::vector<TValue>& keyValues,
+                             std::string_view resultFields) override;
+
   // A THCBlobStream over a memo or blob field of the record the state selects; nullptr for
   // other fields. A memo that cannot be read raises "Memo record is bad in <field>".
   std::unique_ptr<TBlobStream> CreateBlobStream(const TField& field, TBlobStreamMode mode) override;
+  // Reads only the first maxBytes bytes of the memo file's block chain (xb_table_memo.cpp).
+  std::string MemoStart(const TField& field, size_t maxBytes) override;
 
   // --- maintenance (browse state, exclusive table); both end on the first record
   void Pack();
@@ -413,6 +492,16 @@ class TxbTable : public TDataSet {
   // blanks around them; empty names are skipped.
   static std::vector<std::string> SplitNames(std::string_view list);
   std::string KeyText(const TxbIndexTag* tag, const std::string& text) const;
+  std::string LocateTag(const TField& field, bool caseInsensitive) const;
+  void OpenListedIndex(const std::string& entry);
+  static std::string WithoutBlanks(std::string_view text);
+  bool Ask(TxbIndexQuestion question, std::string& answer) const;
+  std::string TagForField(const std::string& name) const;
+  std::string OfferIndex(const std::string& name, bool forSearch);
+  std::string IndexFileForField(const std::string& name);
+  int IndexKindOfName(const std::string& file) const;
+  bool LocateByTag(std::string_view keyFields, const std::vector<TValue>& keyValues,
+                   TLocateOptions options);
   std::string TablePath() const;
   void CreateCursor();
   void CheckFieldTypes() const;

@@ -225,7 +225,13 @@ std::string TxbTable::TagKeyText(const std::string& tagName, const std::string& 
 void TxbTable::SetKeyRange(const std::string& low, const std::string& high) {
   CheckBrowseMode();
   const TxbIndexTag* order = FCursor->Order();
-  if (FCursor->SetRange(KeyText(order, low), KeyText(order, high))) First();
+  std::string from = KeyText(order, low);
+  std::string to = KeyText(order, high);
+  // A descending tag meets its greater bound first; bounds given low to high are taken the
+  // other way round, so that a range means the same keys in either direction.
+  if (order != nullptr && order->Descending() && !from.empty() && !to.empty() && from < to)
+    std::swap(from, to);
+  if (FCursor->SetRange(from, to)) First();
 }
 
 // --- searches in a tag --------------------------------------------------------------------------

@@ -233,6 +233,7 @@ constexpr TText kProgramTexts[] = {
     {"ovErrIniCreate", "Unable to create INI file:"},
     {"ovStartupCaption", "OrvaneDBF"},
     {"ovMsgNotAvailable", "%s: not available yet."},
+    {"ovMemoBlobSize", "%s bytes"},
 };
 
 // Item texts of the Options dialog's two radio groups (section TfmParams).

@@ -22,6 +22,7 @@ std::vector<std::pair<std::string, std::string>> DefaultSettings() {
       {"Language", "English"},
       {"ShowSQLPanel", "1"},
       {"MultiSelect", "0"},
+      {"ShowDeleted", "0"},
       {"HideTree", "0"},
       {"HideCaption", "0"},
       {"HideHint", "0"},

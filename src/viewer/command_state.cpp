@@ -54,6 +54,7 @@ void SetChecks(TCommandState& c, const TWindowState& w) {
   bool multi = MultiSelectEnabled(s);
   c["mnuMultiSelect"].Enabled = multi;
   c["mnuMultiSelect"].Checked = multi && w.MultiSelectChecked;
+  c["mnuShowDeleted"].Checked = w.ShowDeletedChecked;
 }
 
 }  // namespace
@@ -117,11 +118,17 @@ TCommandState ComputeLocalMenu(const TLocalMenuInput& in, const TWindowState& w,
 
   bool hide = w.Source.DataSetOpen && in.Browsing;
   bool sort = hide && in.ScalarFieldSelected;
-  c["mnuHide"] = {hide, false, in.GridFocused};
-  c["mnuFilter"] = {hide, false, in.GridFocused};
+  const bool navigator = w.NavigatorAvailable;
+  c["mnuHide"] = {hide && navigator, false, in.GridFocused};
+  c["mnuFilter"] = {hide && navigator, false, in.GridFocused};
   c["mnuSize"] = {hide && MultiSelectEnabled(w.Source), false, in.GridFocused};
-  c["mnuSort"] = {sort, false, in.GridFocused};
-  c["mnuFind"] = {sort, false, in.GridFocused};
+  c["mnuSort"] = {sort && navigator, false, in.GridFocused};
+  c["mnuFind"] = {sort && navigator, false, in.GridFocused};
+  // Deletion marks belong to xBase tables; a marked record offers Recall instead of Delete.
+  const bool mark = hide && w.Source.Kind == TSourceKind::XBase && !w.Source.QueryMode &&
+                    !w.Source.Empty && WritableOpen(w);
+  c["mnuDeleteRecord"] = {mark, false, in.GridFocused && !in.CurrentDeleted};
+  c["mnuRecallRecord"] = {mark, false, in.GridFocused && in.CurrentDeleted};
 
   TItemState panel = menu.count("mnuSQLPanel") ? menu.at("mnuSQLPanel") : TItemState{};
   panel.Visible = in.GridFocused || (!treeActive && !in.SqlMemoFocused && !in.TreeHeldFieldNode);

@@ -20,6 +20,10 @@ struct TWindowState {
   bool HideHintChecked = false;
   bool HideTreeChecked = false;
   bool MultiSelectChecked = false;
+  bool ShowDeletedChecked = false;
+  // The record navigator that Find, Filter, Hide and Sort hand over to is built; until then
+  // those commands are disabled.
+  bool NavigatorAvailable = false;
   bool SqlPanelChecked = true;
   bool ErrorPending = false;  // a last error text is recorded
 };
@@ -66,6 +70,7 @@ struct TLocalMenuInput {
   bool ScalarFieldSelected = false;  // the grid's field is text, number or date
   bool TreeHeldFieldNode = false;    // the tree's selected node is a field node
   bool ClipboardHasText = false;
+  bool CurrentDeleted = false;  // the current record of an engine table is marked deleted
   bool SomeControlFocused = false;
 };
 

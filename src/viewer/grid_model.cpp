@@ -1,9 +1,12 @@
 #include "viewer/grid_model.h"
 
+#include <QColor>
+#include <QFont>
 #include <algorithm>
 #include <climits>
 
 #include "dataset/field.h"
+#include "viewer/memo_text.h"
 
 namespace orvane {
 namespace {
@@ -30,12 +33,16 @@ bool IsNumeric(TFieldType type) {
   }
 }
 
-bool IsBlob(TFieldType type) {
-  return type == TFieldType::ftMemo || type == TFieldType::ftWideMemo || type == TFieldType::ftBlob;
-}
-
 QString Q(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The text a cell shows: a memo shows the start of its first line, read from the first bytes
+// of the memo only, so that rows of long memos read as fast as others.
+QString CellText(TDataSet& dataSet, const TField& field) {
+  if (IsTextMemoType(field.DataType()) && field.FieldKind() == TFieldKind::fkData)
+    return MemoCellText(Q(dataSet.MemoStart(field, kMemoCellBytes)));
+  return Q(field.DisplayText());
 }
 
 }  // namespace
@@ -159,8 +166,9 @@ void TDataSetGridModel::Remember(int row, TRowTexts texts) {
 void TDataSetGridModel::StoreRow(int row) {
   if (FCache.count(row) != 0) return;
   TRowTexts texts;
-  texts.reserve(FColumns.size());
-  for (TField* field : FColumns) texts.push_back(Q(field->DisplayText()));
+  texts.Texts.reserve(FColumns.size());
+  for (TField* field : FColumns) texts.Texts.push_back(CellText(*FDataSet, *field));
+  texts.Deleted = RowDeleted && RowDeleted();
   Remember(row, std::move(texts));
 }
 
@@ -212,7 +220,7 @@ const TDataSetGridModel::TRowTexts* TDataSetGridModel::RowTexts(int row) {
 
 QString TDataSetGridModel::LiveText(int column) const {
   TField* field = ColumnField(column);
-  return field != nullptr ? Q(field->DisplayText()) : QString();
+  return field != nullptr ? CellText(*FDataSet, *field) : QString();
 }
 
 // --- walking from the event loop
@@ -341,24 +349,33 @@ std::pair<TBookmark, TBookmark> TDataSetGridModel::Neighbours() {
 bool TDataSetGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   TField* field = ColumnField(index.column());
   if (role != Qt::EditRole || field == nullptr || FDataSet == nullptr) return false;
-  const int row = index.row();
+  try {
+    return PostFieldText(index.row(), *field, value.toString());
+  } catch (const std::exception& e) {
+    if (OnError) OnError(e.what());
+    return false;
+  }
+}
+
+bool TDataSetGridModel::PostFieldText(int row, TField& field, const QString& text) {
+  if (FDataSet == nullptr || !FLocator) return false;
   try {
     if (!MoveToRow(row)) return false;
     const TBookmark edited = FDataSet->GetBookmark();
     const auto around = Browsing() ? Neighbours() : std::pair<TBookmark, TBookmark>();
     if (FDataSet->State() == TDataSetState::dsBrowse) FDataSet->Edit();
-    field->SetText(value.toString().toStdString());
+    field.SetText(text.toStdString());
     FDataSet->Post();
     AfterPost(row, edited, around);
-  } catch (const std::exception& e) {
+  } catch (const std::exception&) {
     const TDataSetState state = FDataSet->State();
     if ((state == TDataSetState::dsEdit || state == TDataSetState::dsInsert) &&
         !FDataSet->Modified())
       FDataSet->Cancel();
     FCache.erase(row);
-    emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
-    if (OnError) OnError(e.what());
-    return false;
+    if (row >= 0 && row < rowCount() && columnCount() > 0)
+      emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    throw;
   }
   return true;
 }
@@ -397,6 +414,7 @@ QVariant TDataSetGridModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::TextAlignmentRole)
     return QVariant::fromValue(Qt::AlignVCenter |
                                (IsNumeric(field->DataType()) ? Qt::AlignRight : Qt::AlignLeft));
+  if (role == Qt::ForegroundRole || role == Qt::FontRole) return DeletedRowStyle(index.row(), role);
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   auto* self = const_cast<TDataSetGridModel*>(this);
   // The record being edited shows what was typed.
@@ -417,13 +435,37 @@ QVariant TDataSetGridModel::data(const QModelIndex& index, int role) const {
     if (self->FWalkTimer.isActive() || self->FWalkTarget >= 0) return QString(kPlaceholder);
     return QString();
   }
-  return (*texts)[static_cast<size_t>(index.column())];
+  return texts->Texts[static_cast<size_t>(index.column())];
+}
+
+bool TDataSetGridModel::RowIsDeleted(int row) const {
+  auto it = FCache.find(row);
+  return it != FCache.end() && it->second.Deleted;
+}
+
+QVariant TDataSetGridModel::DeletedRowStyle(int row, int role) const {
+  if (!RowIsDeleted(row)) return {};
+  if (role == Qt::ForegroundRole) return QColor(Qt::gray);
+  QFont font;
+  font.setStrikeOut(true);
+  return font;
+}
+
+void TDataSetGridModel::RefreshRow(int row) {
+  if (row < 0 || row >= rowCount()) return;
+  FCache.erase(row);
+  if (Browsing() && row == FCurrentRow) {
+    TBusyGuard busy(*this);
+    StoreRow(row);
+  }
+  if (columnCount() > 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+  emit headerDataChanged(Qt::Vertical, row, row);
 }
 
 QVariant TDataSetGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
   if (orientation == Qt::Vertical) {
-    if (section != FCurrentRow) return QString();
+    if (section != FCurrentRow) return RowIsDeleted(section) ? QStringLiteral("*") : QString();
     return Browsing() ? QStringLiteral("\u25B8") : QStringLiteral("I");
   }
   TField* field = ColumnField(section);
@@ -433,7 +475,7 @@ QVariant TDataSetGridModel::headerData(int section, Qt::Orientation orientation,
 Qt::ItemFlags TDataSetGridModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags flags = QAbstractTableModel::flags(index);
   TField* field = ColumnField(index.column());
-  if (FEditable && field != nullptr && !IsBlob(field->DataType()) && field->CanModify())
+  if (FEditable && field != nullptr && !IsMemoOrBlobType(field->DataType()) && field->CanModify())
     flags |= Qt::ItemIsEditable;
   return flags;
 }

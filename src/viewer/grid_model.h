@@ -63,6 +63,10 @@ class TDataSetGridModel : public QAbstractTableModel {
   // Moves the dataset onto the record of row; raises the dataset's errors (a pending edit is
   // posted first). False when the row does not exist.
   bool MoveToRow(int row);
+  // Edits field of row's record to text (moving there, Edit, SetText, Post) and shows the
+  // result; false when the row does not exist. Raises the dataset's errors after cancelling an
+  // edit that changed nothing (a failed post keeps the edit, as setData does).
+  bool PostFieldText(int row, TField& field, const QString& text);
   // The row of the dataset's current record as the grid knows it; -1 when none.
   int CurrentRow() const { return FCurrentRow; }
   // True while the model itself moves the dataset.
@@ -76,6 +80,11 @@ class TDataSetGridModel : public QAbstractTableModel {
   std::function<void(const std::string&)> OnError;
   // The model moved the dataset to another current record (MoveToRow, Reload).
   std::function<void()> OnCurrentChanged;
+  // Whether the dataset's current record is marked deleted (none when unassigned). Rows of
+  // deleted records show struck out and grey, with "*" in the row header.
+  std::function<bool()> RowDeleted;
+  // Reads row again (its record changed in place, e.g. deleted or recalled).
+  void RefreshRow(int row);
 
   // --- QAbstractTableModel
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -88,11 +97,16 @@ class TDataSetGridModel : public QAbstractTableModel {
 
  private:
   class TBusyGuard;
-  using TRowTexts = std::vector<QString>;
+  struct TRowTexts {
+    std::vector<QString> Texts;
+    bool Deleted = false;
+  };
 
   void CollectColumns();
   bool Browsing() const;
   const TRowTexts* RowTexts(int row);
+  bool RowIsDeleted(int row) const;
+  QVariant DeletedRowStyle(int row, int role) const;
   bool FetchBlock(int row);
   void StoreRow(int row);
   void Remember(int row, TRowTexts texts);

@@ -23,6 +23,7 @@
 #include "viewer/command_table.h"
 #include "viewer/folder_listing.h"
 #include "viewer/grid_model.h"
+#include "viewer/memo_field_editor.h"
 #include "viewer/qt_user_dialogs.h"
 #include "viewer/service_layer.h"
 #include "viewer/status_bar.h"
@@ -251,6 +252,7 @@ QWidget* TfmOrvane::BuildSqlPanel() {
   FMemoField->setReadOnly(true);
   FMemoField->installEventFilter(this);
   FMemoField->hide();
+  FMemoEditor = std::make_unique<TMemoFieldEditor>(*FMemoField, FTexts);
   FBlobSplit->addWidget(FSqlMemo);
   FBlobSplit->addWidget(FMemoField);
   FBlobSplit->setStretchFactor(0, 1);

@@ -50,6 +50,8 @@ class QModelIndex;
 namespace orvane {
 
 class TFolderHistory;
+class TMemoFieldEditor;
+class TxbTable;
 class TStatusBar;
 
 struct TViewerStartup {
@@ -174,6 +176,21 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   void ApplyConfiguredFont(QWidget& dialog) const;
   TDriverAvailability DriverAvailability() const;
 
+  // main_window_grid_commands.cpp
+  TxbTable* MarkableTable();
+  void DeleteRecord(bool ask);
+  void RecallRecord();
+  void mnuShowDeletedClick();
+  void SyncGridToModel();
+  std::string GridCellCopyText();
+  void CopyRecord();
+  void PasteIntoGrid();
+  void mnuSizeClick();
+
+  // main_window_memo.cpp
+  void UpdateMemoField();
+  bool MemoFieldEvent(QEvent* event);
+
   // main_window_sql_panel.cpp
   void ConnectSqlPanel();
   std::string SqlStatement() const;
@@ -265,6 +282,7 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   QSplitter* FBlobSplit = nullptr;
   QPlainTextEdit* FSqlMemo = nullptr;
   QPlainTextEdit* FMemoField = nullptr;
+  std::unique_ptr<TMemoFieldEditor> FMemoEditor;
   std::array<QToolButton*, 4> FSqlButtons{};
   TStatusBar* FStatus = nullptr;
   QFrame* FLine1 = nullptr;

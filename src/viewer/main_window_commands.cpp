@@ -73,6 +73,7 @@ bool TfmOrvane::OpenFileByPath(const std::string& path) {
     if (d != std::string::npos) request.TextSettings.Delimiter = static_cast<uint8_t>(delimiter[d]);
     if (p != std::string::npos) request.TextSettings.DecimalSep = static_cast<uint8_t>(decimal[p]);
     request.NoHeader = FSettings->ReadBool("NoHeader");
+    request.ShowDeleted = FSettings->ReadBool("ShowDeleted");
     GridColSize();  // a value out of range is written back as the default
     FOpener->OpenFile(request);
   } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include "viewer/grid_columns.h"
 #include "viewer/grid_model.h"
 #include "viewer/main_window.h"
+#include "viewer/memo_text.h"
 
 namespace orvane {
 namespace {
@@ -52,6 +53,7 @@ void TfmOrvane::GridCurrentChanged(const QModelIndex& current, const QModelIndex
   }
   FOpener->SelectColumn(current.column());
   UpdateStatusTexts();
+  UpdateMemoField();
 }
 
 int TfmOrvane::GridColSize() {
@@ -75,7 +77,10 @@ void TfmOrvane::ApplyColumnWidths() {
   std::vector<int> sizes;
   for (int c = 0; c < model->columnCount(); ++c) {
     TField* field = model->ColumnField(c);
-    const int chars = field->DisplayWidth();
+    // A memo column has room for a good part of the line it shows.
+    const bool memo = IsTextMemoType(field->DataType());
+    const int chars =
+        memo ? std::max(field->DisplayWidth(), kMemoCellChars / 2) : field->DisplayWidth();
     sizes.push_back(chars);
     widths.push_back(DefaultColumnWidth(
         chars, titles.horizontalAdvance(QString::fromStdString(field->DisplayLabel())), average));

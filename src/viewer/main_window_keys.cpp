@@ -74,8 +74,9 @@ TKeyContext TfmOrvane::KeyContext() const {
   TWindowState state = WindowState();
   c.DataSetOpen = state.Source.DataSetOpen;
   c.DataSetWritable = c.DataSetOpen && !DataSetReadOnly(state);
-  c.SortEnabled = c.DataSetOpen && !state.Source.Editing;
-  c.SizeEnabled = c.SortEnabled && MultiSelectEnabled(state.Source);
+  // Sort hands over to the record navigator, which is not there yet.
+  c.SortEnabled = false;
+  c.SizeEnabled = c.DataSetOpen && !state.Source.Editing && MultiSelectEnabled(state.Source);
   c.IndexFilesAllowed = false;  // needs the engine table's index list
   return c;
 }
@@ -89,15 +90,15 @@ bool TfmOrvane::SharedKey(QKeyEvent* event) {
 
 void TfmOrvane::RunKeyAction(TKeyAction action) {
   switch (action) {
-    case TKeyAction::NavigatorFind:
-    case TKeyAction::NavigatorPrint:
-      if (FOpener->State().DataSetOpen)
-        NotAvailable(action == TKeyAction::NavigatorFind ? "mnuFind" : "mnuExportXLS");
-      return;
+    case TKeyAction::NavigatorFind:  // the record navigator's Find is not there yet
     case TKeyAction::Sort:
-      NotAvailable("mnuSort");
+      return;
+    case TKeyAction::NavigatorPrint:
+      if (FOpener->State().DataSetOpen) NotAvailable("mnuExportXLS");
+      return;
     case TKeyAction::Size:
-      NotAvailable("mnuSize");
+      mnuSizeClick();
+      return;
     case TKeyAction::Options:
       mnuParametersClick();
       return;
@@ -118,10 +119,17 @@ void TfmOrvane::RunKeyAction(TKeyAction action) {
       ToggleNonCompoundIndexes();
       return;
     case TKeyAction::DeleteConfirmed:
+      DeleteRecord(true);
+      return;
     case TKeyAction::DeleteUnconfirmed:
+      DeleteRecord(false);
+      return;
     case TKeyAction::CopyRecord:
+      CopyRecord();
+      return;
     case TKeyAction::Paste:
-      NotAvailable("mnuPaste");
+      PasteIntoGrid();
+      return;
     case TKeyAction::Copy:
       mnuCopyClick();
       return;
@@ -162,8 +170,8 @@ bool TfmOrvane::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched == FSqlMemo &&
       SqlMemoKey(static_cast<QKeyEvent*>(event)))
     return true;
-  if (event->type() == QEvent::KeyPress &&
-      (watched == FGrid || watched == FMemoField || watched == FSqlMemo)) {
+  if (watched == FMemoField && MemoFieldEvent(event)) return true;
+  if (event->type() == QEvent::KeyPress && (watched == FGrid || watched == FSqlMemo)) {
     return SharedKey(static_cast<QKeyEvent*>(event));
   }
   if (watched == FBannerLabel && event->type() == QEvent::MouseButtonRelease) {

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 
+#include "dataset/xb_table.h"
 #include "viewer/command_table.h"
 #include "viewer/main_window.h"
 
@@ -124,6 +125,9 @@ void TfmOrvane::ConnectCommands() {
       {"mnuCopy", &TfmOrvane::mnuCopyClick},
       {"mnuPaste", &TfmOrvane::mnuPasteClick},
       {"mnuSqlClear", &TfmOrvane::mnuSqlClearClick},
+      {"mnuShowDeleted", &TfmOrvane::mnuShowDeletedClick},
+      {"mnuSize", &TfmOrvane::mnuSizeClick},
+      {"mnuRecallRecord", &TfmOrvane::RecallRecord},
   };
   static const TTreeHandler kTreeCommands[] = {
       {"mnuExpand", &TDataTree::ExpandSelected},   {"mnuCollapse", &TDataTree::CollapseSelected},
@@ -141,6 +145,11 @@ void TfmOrvane::ConnectCommands() {
     if (name.rfind("mnuSqlTmpl", 0) == 0)
       run = [this, tag = action->data().toInt()] { mnuSqlTemplateClick(tag); };
     if (name == "mnuLister") run = [] {};
+    // Find, Filter, Hide and Sort hand over to the record navigator and stay disabled until
+    // it is there.
+    if (name == "mnuFind" || name == "mnuFilter" || name == "mnuHide" || name == "mnuSort")
+      run = [] {};
+    if (name == "mnuDeleteRecord") run = [this] { DeleteRecord(true); };
     if (name.rfind("mnuLanguage", 0) == 0) run = [this, a = action] { mnuLanguageClick(a); };
     connect(action, &QAction::triggered, this, [this, run] { RunCommand(run); });
   }
@@ -174,6 +183,8 @@ TLocalMenuInput TfmOrvane::LocalMenuInput() const {
   in.TreeHeldFieldNode = in.SelectedKind == TNodeKind::Field;
   in.ClipboardHasText = !QApplication::clipboard()->text().isEmpty();
   in.SomeControlFocused = focus != nullptr;
+  TxbTable* table = FOpener->EngineTable();
+  in.CurrentDeleted = table != nullptr && table->Active() && table->IsDeleted();
   return in;
 }
 
@@ -203,7 +214,7 @@ void TfmOrvane::mnuCopyClick() {
   } else if (focus == FSqlMemo) {
     FSqlMemo->copy();
   } else if (focus == FGrid && FGrid->currentIndex().isValid()) {
-    QApplication::clipboard()->setText(FGrid->currentIndex().data().toString());
+    QApplication::clipboard()->setText(QString::fromStdString(GridCellCopyText()));
   }
 }
 
@@ -212,7 +223,7 @@ void TfmOrvane::mnuPasteClick() {
     FSqlMemo->insertPlainText(QApplication::clipboard()->text());
     return;
   }
-  NotAvailable("mnuPaste");
+  if (QApplication::focusWidget() == FGrid) PasteIntoGrid();
 }
 
 void TfmOrvane::mnuSqlClearClick() {

@@ -14,6 +14,7 @@
 #include "settings/folder_history.h"
 #include "viewer/grid_model.h"
 #include "viewer/main_window.h"
+#include "viewer/memo_field_editor.h"
 #include "viewer/status_bar.h"
 
 namespace orvane {
@@ -36,6 +37,7 @@ TWindowState TfmOrvane::WindowState() const {
   w.HideHintChecked = FSettings->ReadBool("HideHint");
   w.HideTreeChecked = FSettings->ReadBool("HideTree");
   w.MultiSelectChecked = FSettings->ReadBool("MultiSelect");
+  w.ShowDeletedChecked = FSettings->ReadBool("ShowDeleted");
   w.SqlPanelChecked = FSettings->ReadBool("ShowSQLPanel");
   w.ErrorPending = !Blank(FLastError);
   return w;
@@ -68,7 +70,6 @@ void TfmOrvane::ApplyLayoutState(const TWindowState& state) {
                                   : QAbstractItemView::DoubleClicked |
                                         QAbstractItemView::EditKeyPressed |
                                         QAbstractItemView::AnyKeyPressed);
-  FMemoField->setReadOnly(readOnly);
   if (TDataSetGridModel* model = FOpener->GridModel()) model->SetEditable(!readOnly);
   FGrid->setVisible(s.DataSetOpen);
   FNavigator->setVisible(s.DataSetOpen);
@@ -77,6 +78,7 @@ void TfmOrvane::ApplyLayoutState(const TWindowState& state) {
   bool sql = s.Connected && s.Kind != TSourceKind::Xml && s.Kind != TSourceKind::Cds;
   FSqlButtons[1]->setEnabled(sql);  // sbSqlSelect
   FSqlButtons[2]->setEnabled(sql);  // sbSqlUpdate
+  UpdateMemoField();
 }
 
 void TfmOrvane::UpdateStatusTexts() {
@@ -216,6 +218,7 @@ void TfmOrvane::WidenTree() {
 
 void TfmOrvane::SourceOpened() {
   ClearLastError();
+  FMemoEditor->Bind(nullptr, nullptr, true);
   const TSourceState& s = FOpener->State();
   FHistoryShown = s.IsHistoryTable;
   if (FHistory && !s.IsHistoryTable)
@@ -237,6 +240,7 @@ void TfmOrvane::SourceOpened() {
 
 void TfmOrvane::SourceClosed() {
   FTree->UnbindDataSet();
+  FMemoEditor->Bind(nullptr, nullptr, true);
   // The history table shown in the grid is tidied up once the grid lets go of it.
   if (FHistoryShown && FHistory) FHistory->Pack();
   FHistoryShown = false;
@@ -245,6 +249,7 @@ void TfmOrvane::SourceClosed() {
 
 void TfmOrvane::SourceScrolled() {
   UpdateStatusTexts();
+  UpdateMemoField();
 }
 
 }  // namespace orvane

@@ -45,6 +45,7 @@ struct TOpenRequest {
   // row holds no column names ("NoHeader").
   TExportSettings TextSettings = TExportSettings::Defaults();
   bool NoHeader = false;
+  bool ShowDeleted = false;  // xBase tables show records marked deleted ("ShowDeleted")
 };
 
 class TSourceOpener {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/core/code_page.h"
+#include "engine/core/file.h"
 #include "export/export_values.h"
 #include "export/schema_ini.h"
 #include "viewer/error_rules.h"
@@ -46,12 +47,6 @@ std::string SourceDriverText(TSourceFileKind kind) {
   }
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  std::error_code ec;
-  return fs::equivalent(a, b, ec);
-}
-
 }  // namespace
 
 TXBaseOpener::TXBaseOpener(const TKeyedTexts& texts)
@@ -68,6 +63,7 @@ TXBaseOpener::TXBaseOpener(const TKeyedTexts& texts)
   FTable->AfterCancel = moved;
   FTable->AfterDelete = moved;
   FModel->OnCurrentChanged = [this] { DataSetMoved(); };
+  FModel->RowDeleted = [this] { return FModel->DataSet() == FTable.get() && FTable->IsDeleted(); };
   FModel->OnError = [this](const std::string& text) {
     if (Events()) Events()->SourceError(text);
   };
@@ -144,7 +140,8 @@ void TXBaseOpener::RefreshSourceState() {
 void TXBaseOpener::OpenXBase(const TOpenRequest& request) {
   CloseDataSets();
   const fs::path path(request.Path);
-  const bool history = SameFile(request.Path, request.HistoryTable);
+  const bool history = !request.Path.empty() && !request.HistoryTable.empty() &&
+                       SameFile(request.Path, request.HistoryTable);
   FTable->SetDatabaseName(path.parent_path().string());
   FTable->SetTableName(path.filename().string());
   // The history table is the program's own: never exclusive, never written from the grid.
@@ -152,6 +149,7 @@ void TXBaseOpener::OpenXBase(const TOpenRequest& request) {
   FTable->SetExclusive(request.Exclusive && !history);
   FTable->Interactive = request.Interactive;
   FTable->DeferIndexSelection = request.DeferIndexSelection;
+  FTable->SetUseDeleted(request.ShowDeleted);
   FTable->AutoOpenIndexes = true;
   FTable->Open();  // an error leaves the table closed and goes to the window
   std::string indexError;

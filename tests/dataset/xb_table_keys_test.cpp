@@ -320,3 +320,132 @@ TEST_F(TxbTableKeysTest, AnEmptyViewDropsTheRangeAndShowsTheRecordAgain) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// Counts the records the dataset reads from its handler.
+class TCountingTable : public TxbTable {
+ public:
+  int Reads = 0;
+
+ protected:
+  TGetResult GetRecord(TRecordBuffer& buffer, TGetMode mode, bool doCheck) override {
+    ++Reads;
+    return TxbTable::GetRecord(buffer, mode, doCheck);
+  }
+};
+
+TEST_F(TxbTableKeysTest, LocateAndLookupSeekATagInsteadOfReadingEveryRecord) {
+  struct TFormat {
+    TCreateDbfType Type;
+    const char* Table;
+    std::vector<std::pair<std::string, std::string>> Files;  // file, tag (key NAME / UPPER(NAME))
+  };
+  const TFormat formats[] = {
+      {TCreateDbfType::FoxPro2, "F.DBF", {{"F.CDX", "NAME"}, {"F.CDX", "UNAME"}}},
+      {TCreateDbfType::DbaseIV, "M.DBF", {{"M.MDX", "NAME"}, {"M.MDX", "UNAME"}}},
+      {TCreateDbfType::DbaseIII, "N.DBF", {{"NAME.NTX", "NAME"}, {"UNAME.NTX", "UNAME"}}},
+      {TCreateDbfType::DbaseIII, "D.DBF", {{"NAME.NDX", "NAME"}, {"UNAME.NDX", "UNAME"}}},
+  };
+  constexpr int kRecords = 2000;
+  std::vector<std::vector<std::string>> rows;
+  for (int i = kRecords - 1; i >= 0; --i) {  // stored in reverse key order
+    const std::string n = std::to_string(10000 + i).substr(1);
+    rows.push_back({"Name" + n, "C" + n});
+  }
+  for (const TFormat& format : formats) {
+    SCOPED_TRACE(format.Table);
+    Build(format.Type, format.Table, {{"NAME", 'C', 10}, {"CODE", 'C', 6}}, rows);
+    Index(format.Table, format.Files[0].first, format.Files[0].second, "NAME", false);
+    Index(format.Table, format.Files[1].first, format.Files[1].second, "UPPER(NAME)", false);
+    TCountingTable table;
+    table.SetDatabaseName(FDir.Path());
+    table.SetTableName(format.Table);
+    std::vector<std::string> files;
+    for (const auto& [file, tag] : format.Files)
+      if (files.empty() || files.back() != file) files.push_back(file);
+    table.SetIndexFiles(files);
+    table.Open();
+    ASSERT_EQ(table.IndexCount(), 2);
+    struct TCase {
+      const char* Field;
+      const char* Key;
+      TLocateOptions Options;
+      const char* Found;  // the NAME found, "" for none
+      bool Seek;
+    } const cases[] = {
+        {"NAME", "Name1500", {}, "Name1500", true},
+        {"NAME", "nAME0042", {TLocateOption::loCaseInsensitive}, "Name0042", true},
+        {"NAME", "Name17", {TLocateOption::loPartialKey}, "Name1700", true},
+        {"NAME", "name", {}, "", false},  // no such key: the walk confirms it
+        {"CODE", "C0007", {}, "Name0007", false},
+    };
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.Key);
+      table.First();
+      table.Reads = 0;
+      const bool found = table.Locate(c.Field, {TValue(c.Key)}, c.Options);
+      EXPECT_EQ(found, *c.Found != 0);
+      if (found) {
+        EXPECT_EQ(table.FieldByName("NAME").AsString(), c.Found);
+      }
+      if (c.Seek) {
+        EXPECT_LT(table.Reads, 40);
+      } else {
+        EXPECT_GT(table.Reads, kRecords / 2);
+      }
+    }
+    table.First();
+    table.Reads = 0;
+    const std::vector<TValue> code = table.Lookup("NAME", {TValue("Name0999")}, "CODE");
+    ASSERT_EQ(code.size(), 1u);
+    EXPECT_EQ(code[0].AsText(), "C0999");
+    EXPECT_LT(table.Reads, 40);
+    EXPECT_EQ(table.FieldByName("NAME").AsString(), "Name1999");  // did not move
+    // With a filter the tag does not know which records are shown: the records are walked.
+    table.OnFilterRecord = [](TDataSet& data, bool& accept) {
+      accept = data.FieldByName("CODE").AsString() > "C1000";
+    };
+    table.SetFiltered(true);
+    EXPECT_FALSE(table.Locate("NAME", {TValue("Name0500")}, {}));
+    EXPECT_TRUE(table.Locate("NAME", {TValue("Name1500")}, {}));
+  }
+}
+
+TEST_F(TxbTableKeysTest, DetailFollowsACompositeMasterKey) {
+  Build(TCreateDbfType::FoxPro2, "LINE.DBF", {{"ID", 'C', 4}, {"ITEM", 'C', 6}},
+        {{"A1", "bolt"}, {"A1", "nut"}, {"B2", "bolt"}});
+  Build(TCreateDbfType::FoxPro2, "PART.DBF", {{"ID", 'C', 4}, {"ITEM", 'C', 6}, {"QTY", 'C', 3}},
+        {{"A1", "nut", "1"},
+         {"B2", "bolt", "2"},
+         {"A1", "bolt", "3"},
+         {"A1", "nut", "4"},
+         {"A1", "washer", "5"}});
+  Index("PART.DBF", "PART.CDX", "IDITEM", "ID+ITEM", false);
+  auto line = Open("LINE.DBF", {});
+  TDataSource lineSource(line.get());
+  auto part = std::make_unique<TxbTable>();
+  part->SetDatabaseName(FDir.Path());
+  part->SetTableName("PART.DBF");
+  part->SetIndexFiles({"PART.CDX"});
+  part->SetIndexName("IDITEM");
+  part->SetMasterSource(&lineSource);
+  part->SetMasterFields("ID;ITEM");
+  part->Open();
+  const auto quantities = [&] {
+    std::string all;
+    for (part->First(); !part->Eof(); part->Next()) all += part->FieldByName("QTY").AsString();
+    return all;
+  };
+  EXPECT_EQ(quantities(), "3");  // A1 bolt
+  line->Next();
+  EXPECT_EQ(quantities(), "14");  // A1 nut
+  line->Next();
+  EXPECT_EQ(quantities(), "2");  // B2 bolt
+  line->Prior();
+  EXPECT_EQ(quantities(), "14");
+}
+
+}  // namespace
+}  // namespace orvane

@@ -24,7 +24,7 @@ TEST(TovIniFileTest, FirstOpenWritesEveryKeyWithItsDefault) {
     EXPECT_FALSE(ini.HasKey("AllowTextAppend"));
   }
   TIniFile written(path);
-  EXPECT_EQ(written.ReadSection("OrvaneDBF").size(), 31u);
+  EXPECT_EQ(written.ReadSection("OrvaneDBF").size(), 32u);
 }
 
 TEST(TovIniFileTest, MissingKeyIsAddedAndOthersKept) {

@@ -228,6 +228,13 @@ TEST(CommandStateTest, LocalMenuSqlAndGridItems) {
   w.Source.DataSetOpen = true;
   w.Source.Kind = TSourceKind::XBase;
   c = ComputeLocalMenu(grid, w, menu);
+  // Without the record navigator its commands stay disabled.
+  for (const char* name : {"mnuFind", "mnuFilter", "mnuHide", "mnuSort"}) {
+    EXPECT_TRUE(c.at(name).Visible) << name;
+    EXPECT_FALSE(c.at(name).Enabled) << name;
+  }
+  w.NavigatorAvailable = true;
+  c = ComputeLocalMenu(grid, w, menu);
   for (const char* name : {"mnuFind", "mnuFilter", "mnuHide", "mnuSort", "mnuSize"}) {
     EXPECT_TRUE(c.at(name).Visible) << name;
     EXPECT_TRUE(c.at(name).Enabled) << name;
@@ -240,6 +247,43 @@ TEST(CommandStateTest, LocalMenuSqlAndGridItems) {
   EXPECT_FALSE(c.at("mnuSort").Enabled);
   EXPECT_FALSE(c.at("mnuFind").Enabled);
   EXPECT_TRUE(c.at("mnuHide").Enabled);
+}
+
+TEST(CommandStateTest, LocalMenuDeletionMarks) {
+  TWindowState w;
+  w.ReadOnlyChecked = false;
+  w.Source.DataSetOpen = true;
+  w.Source.Kind = TSourceKind::XBase;
+  w.Source.CanModify = true;
+  w.Source.Empty = false;
+  TLocalMenuInput grid;
+  grid.GridFocused = true;
+  grid.Browsing = true;
+  TCommandState c = ComputeLocalMenu(grid, w, ComputeCommandState(w));
+  EXPECT_TRUE(c.at("mnuDeleteRecord").Visible && c.at("mnuDeleteRecord").Enabled);
+  EXPECT_FALSE(c.at("mnuRecallRecord").Visible);
+  grid.CurrentDeleted = true;
+  c = ComputeLocalMenu(grid, w, ComputeCommandState(w));
+  EXPECT_FALSE(c.at("mnuDeleteRecord").Visible);
+  EXPECT_TRUE(c.at("mnuRecallRecord").Visible && c.at("mnuRecallRecord").Enabled);
+  struct TCase {
+    const char* Name;
+    void (*Change)(TWindowState&, TLocalMenuInput&);
+  } const cases[] = {
+      {"read-only", [](TWindowState& s, TLocalMenuInput&) { s.ReadOnlyChecked = true; }},
+      {"editing", [](TWindowState&, TLocalMenuInput& in) { in.Browsing = false; }},
+      {"empty", [](TWindowState& s, TLocalMenuInput&) { s.Source.Empty = true; }},
+      {"text source", [](TWindowState& s, TLocalMenuInput&) { s.Source.Kind = TSourceKind::Text; }},
+      {"query", [](TWindowState& s, TLocalMenuInput&) { s.Source.QueryMode = true; }},
+  };
+  for (const TCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    TWindowState changed = w;
+    TLocalMenuInput in = grid;
+    row.Change(changed, in);
+    c = ComputeLocalMenu(in, changed, ComputeCommandState(changed));
+    EXPECT_FALSE(c.at("mnuRecallRecord").Enabled);
+  }
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ void TfmOrvaneTest::BuildsTheWholeCommandTable() {
   QStringList captions;
   for (QAction* a : local->actions())
     if (!a->isSeparator()) captions << a->text();
-  QCOMPARE(captions.size(), 20);
+  QCOMPARE(captions.size(), 22);
   QCOMPARE(captions.first(), QString("Expand (Plus)"));
   QCOMPARE(captions.last(), QString("Paste (Ctrl+V)"));
   QVERIFY(Act("mnuOpen2")->shortcut().isEmpty());
