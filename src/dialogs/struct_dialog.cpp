@@ -359,6 +359,7 @@ void TfmStruct::ModifyDbf() {
   }
   QApplication::restoreOverrideCursor();
   FInfo->hide();
+  FRestructured = true;
   LoadRows();
   FModified = false;
   ShowRows();

@@ -54,6 +54,8 @@ class TfmStruct : public QDialog {
   TCreateDbfType Flavour() const;
   bool Modified() const { return FModified; }
   const std::string& ResultFile() const { return FResultFile; }
+  // Whether "Modify DBF" changed the table while the dialog was open.
+  bool Restructured() const { return FRestructured; }
 
   // The buttons' commands, also for tests.
   void InsertRow();
@@ -84,7 +86,8 @@ class TfmStruct : public QDialog {
   bool FInContainer = false;
   bool FModified = false;
   bool FShowing = false;
-  bool FLastAccepted = false;  // the grid is being filled: no cell checks
+  bool FLastAccepted = false;
+  bool FRestructured = false;  // the grid is being filled: no cell checks
   int FCodePage = 0;
   std::string FResultFile;
   std::vector<TStructRow> FRows;
