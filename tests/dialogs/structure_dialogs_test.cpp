@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include "dataset/xb_cursor.h"
 #include "dataset/xb_table.h"
 #include "dialogs/index_dialog.h"
+#include "dialogs/index_files_dialog.h"
 #include "dialogs/struct_dialog.h"
 #include "engine/index/index_tag.h"
 #include "settings/keyed_texts.h"
@@ -111,6 +113,7 @@ class TStructureDialogsTest : public QObject {
   void FailingConversionLeavesFilesByteIdentical();
   void IndexManagerMakesAndDropsTagsOfEveryKind();
   void IndexManagerShowsTheCompilersMessage();
+  void IndexFileSelectionMovesNamesOnce();
 
  private:
   TKeyedTexts FTexts;
@@ -403,6 +406,38 @@ void TStructureDialogsTest::IndexManagerShowsTheCompilersMessage() {
   OpenTable(again, path);
   TfmStruct structure(&again, false, false, FTexts, nullptr, &questions);
   SaveScreenshot(structure, "structure.png");
+}
+
+void TStructureDialogsTest::IndexFileSelectionMovesNamesOnce() {
+  TxBaseInd dialog;
+  dialog.SrcList()->addItems({"A.NTX", "B.NTX", "C.IDX", "D.NDX"});
+  dialog.DstList()->addItems({"B.NTX"});
+  SaveScreenshot(dialog, "select-index-files.png");  // showing it runs FormActivate
+  const auto texts = [](QListWidget* list) {
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
+    return names;
+  };
+  QCOMPARE(texts(dialog.SrcList()), QStringList({"A.NTX", "C.IDX", "D.NDX"}));
+  QVERIFY(dialog.findChild<QPushButton*>("ExcludeBtn")->isEnabled());
+  dialog.SrcList()->item(0)->setSelected(true);
+  dialog.SrcList()->item(2)->setSelected(true);
+  dialog.IncludeBtnClick();
+  QCOMPARE(texts(dialog.SrcList()), QStringList({"C.IDX"}));
+  QCOMPARE(dialog.Selected(), QStringList({"B.NTX", "D.NDX", "A.NTX"}));
+  // A name the other list holds stays where it is.
+  dialog.SrcList()->addItem("A.NTX");
+  dialog.SrcList()->clearSelection();
+  dialog.SrcList()->item(1)->setSelected(true);
+  dialog.IncludeBtnClick();
+  QCOMPARE(texts(dialog.SrcList()), QStringList({"C.IDX", "A.NTX"}));
+  delete dialog.SrcList()->takeItem(1);
+  dialog.IncAllBtnClick();
+  QVERIFY(!dialog.findChild<QPushButton*>("IncludeBtn")->isEnabled());
+  dialog.ExcAllBtnClick();
+  QCOMPARE(dialog.SrcList()->count(), 4);
+  QVERIFY(dialog.Selected().isEmpty());
+  QVERIFY(!dialog.findChild<QPushButton*>("ExAllBtn")->isEnabled());
 }
 
 }  // namespace orvane
