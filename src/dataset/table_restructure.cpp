@@ -27,17 +27,6 @@ namespace fs = std::filesystem;
 
 using TRenames = std::vector<std::pair<std::string, std::string>>;
 
-// A tag as it is made again in the new table.
-struct TTagPlan {
-  std::string File;  // file name without folder
-  std::string Name;
-  std::string Key;
-  std::string For;
-  bool Unique = false;
-  bool Ascending = true;
-  int Collation = 0;
-};
-
 bool IsNameChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
          static_cast<unsigned char>(c) >= 0x80;
@@ -244,7 +233,8 @@ void CopyRecord(TxbTable& source, TxbTable& target, const std::vector<TFieldMove
   if (source.IsDeleted()) target.Delete();
 }
 
-std::vector<TTagPlan> PlanTags(const TxbTable& table, const std::vector<TxbStructField>& fields) {
+std::vector<TxbTagDefinition> PlanTags(const TxbTable& table,
+                                       const std::vector<TxbStructField>& fields) {
   TRenames renames;
   std::vector<std::string> dropped;
   std::set<std::string> kept;
@@ -257,16 +247,11 @@ std::vector<TTagPlan> PlanTags(const TxbTable& table, const std::vector<TxbStruc
     const std::string& name = table.Fields(i).FieldName();
     if (kept.count(UpperText(name)) == 0) dropped.push_back(name);
   }
-  std::vector<TTagPlan> tags;
+  std::vector<TxbTagDefinition> tags;
   for (int n = 1; n <= table.IndexCount(); ++n) {
-    const TxbIndexTag* tag = table.Cursor()->TagByOrdinal(n);
-    // The index layer may report the name in another letter case than the file on disk has.
-    const std::string file = table.Cursor()->ResolveIndexPath(tag->IndexFile().FileName());
-    TTagPlan plan{fs::path(file).filename().string(), tag->TagName(), tag->KeyExpr(),
-                  tag->ForExpr(), tag->Unique(),
-                  // CDX and IDX files keep a descending order as a reversed tag.
-                  !tag->Descending() && !tag->Reversed(), table.IndexCollation(n)};
-    bool usesDropped = plan.Key == "-777" || tag->KeyFallback();
+    TxbTagDefinition plan = TagDefinition(table, n);
+    plan.File = fs::path(plan.File).filename().string();
+    bool usesDropped = plan.Key == "-777" || table.Cursor()->TagByOrdinal(n)->KeyFallback();
     for (const std::string& name : dropped)
       usesDropped =
           usesDropped || ExpressionUsesField(plan.Key, name) || ExpressionUsesField(plan.For, name);
@@ -317,8 +302,8 @@ void CopyRecords(TxbTable& source, TxbTable& target, const std::vector<TxbStruct
 
 // A tag whose key no longer compiles (a field it uses changed its type) fails the whole
 // change, naming the tag: the user decides whether to drop it first.
-void MakeTags(TxbTable& target, const std::vector<TTagPlan>& tags) {
-  for (const TTagPlan& tag : tags) {
+void MakeTags(TxbTable& target, const std::vector<TxbTagDefinition>& tags) {
+  for (const TxbTagDefinition& tag : tags) {
     int collation = tag.Collation;
     try {
       target.Cursor()->CreateIndex(tag.File, tag.Name, collation,
@@ -331,6 +316,20 @@ void MakeTags(TxbTable& target, const std::vector<TTagPlan>& tags) {
 }
 
 }  // namespace
+
+TxbTagDefinition TagDefinition(const TxbTable& table, int n) {
+  const TxbIndexTag* tag = table.Cursor() ? table.Cursor()->TagByOrdinal(n) : nullptr;
+  if (tag == nullptr) return TxbTagDefinition{};
+  // The index layer may report the name in another letter case than the file on disk has;
+  // CDX and IDX files keep a descending order as a reversed tag.
+  return {table.Cursor()->ResolveIndexPath(tag->IndexFile().FileName()),
+          tag->TagName(),
+          tag->KeyExpr(),
+          tag->ForExpr(),
+          tag->Unique(),
+          !tag->Descending() && !tag->Reversed(),
+          table.IndexCollation(n)};
+}
 
 bool ExpressionUsesField(const std::string& expr, const std::string& name) {
   bool used = false;
@@ -357,7 +356,7 @@ void RestructureTable(TxbTable& table, const std::vector<TxbStructField>& fields
   const std::string path = table.FileName();
   const std::string folder = fs::path(path).parent_path().string();
   const std::string oldMemo = table.MemoFileName();
-  const std::vector<TTagPlan> tags = PlanTags(table, fields);
+  const std::vector<TxbTagDefinition> tags = PlanTags(table, fields);
   std::vector<std::string> oldFiles;
   for (int n = 1; n <= table.IndexCount(); ++n)
     oldFiles.push_back(table.Cursor()->ResolveIndexPath(table.IndexFileOf(n)));
@@ -383,7 +382,7 @@ void RestructureTable(TxbTable& table, const std::vector<TxbStructField>& fields
   CopyRecords(table, target, fields);
   table.SetUseDeleted(useDeleted);
   std::set<std::string> newFiles;
-  for (const TTagPlan& tag : tags)
+  for (const TxbTagDefinition& tag : tags)
     if (newFiles.insert(tag.File).second) rewrite.Add(Join(folder, tag.File));
   MakeTags(target, tags);
   target.Close();

@@ -47,6 +47,22 @@ struct TxbStructField {
   std::string OldName;
 };
 
+// The definition of a tag: its index file (the path of the file on disk), name, key and FOR
+// expressions, uniqueness, direction and collation (0 none, 1 MACHINE, 2 GENERAL, 3 RUSSIAN, 4
+// unknown).
+struct TxbTagDefinition {
+  std::string File;
+  std::string Name;
+  std::string Key;
+  std::string For;
+  bool Unique = false;
+  bool Ascending = true;
+  int Collation = 0;
+};
+
+// The definition of the n-th tag (1..IndexCount) of the open table.
+TxbTagDefinition TagDefinition(const TxbTable& table, int n);
+
 inline constexpr const char* kMsgTagNotMade =
     "Index tag %s (%s) cannot be made for the new structure";
 inline constexpr const char* kMsgRestructureNeedsExclusive =

@@ -20,6 +20,7 @@
 #include "dataset/xb_cursor.h"
 #include "dataset/xb_table.h"
 #include "dialogs/apply_texts.h"
+#include "dialogs/box_questions.h"
 #include "engine/index/index_file.h"
 #include "engine/index/index_tag.h"
 
@@ -34,25 +35,6 @@ constexpr int kKindMdx = 3;
 constexpr int kKindNdx = 4;
 constexpr int kKindNtx = 5;
 constexpr int kIndexSlotCount = 129;
-
-class TBoxQuestions : public TCodePageQuestions {
- public:
-  TBoxQuestions(QWidget* parent, const TKeyedTexts& texts) : FParent(parent), FTexts(texts) {}
-  bool AskYesNo(const std::string& text) override {
-    return QMessageBox::question(FParent, QText(FTexts.Message("xMsgDlgConfirm")), QText(text)) ==
-           QMessageBox::Yes;
-  }
-  void ShowInfo(const std::string& text) override {
-    QMessageBox::information(FParent, QText(FTexts.Message("xMsgDlgInformation")), QText(text));
-  }
-  void ShowError(const std::string& text) override {
-    QMessageBox::critical(FParent, QText(FTexts.Message("xMsgDlgError")), QText(text));
-  }
-
- private:
-  QWidget* FParent;
-  const TKeyedTexts& FTexts;
-};
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -89,13 +71,6 @@ void KeepIndexFileList(TxbTable& table) {
   table.SetIndexFiles(keep);
 }
 
-QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
-
 }  // namespace
 
 std::string NewIndexFileName(const TxbTable& table, const std::string& tagName, int& kind) {
@@ -129,16 +104,16 @@ std::string NewIndexFileName(const TxbTable& table, const std::string& tagName, 
   return (tablePath.parent_path() / (stem + CompanionExt(table, ext))).string();
 }
 
-void AddIndexTag(TxbTable& table, const std::string& file, const TIndexTagInfo& tag) {
+void AddIndexTag(TxbTable& table, const std::string& file, const TxbTagDefinition& tag) {
   if (table.State() != TDataSetState::dsBrowse) table.Cancel();
   table.SetIndexName("");
   TxbTableCursor& cursor = *table.Cursor();
   const std::vector<std::string> open = OpenIndexFiles(table);
   int collation = tag.Collation;
   try {
-    cursor.CreateIndex(file, tag.TagName, collation,
+    cursor.CreateIndex(file, tag.Name, collation,
                        tag.Ascending ? kIndexAscending : kIndexDescending, tag.Unique ? 0 : 1,
-                       tag.ForExpr, tag.KeyExpr);
+                       tag.For, tag.Key);
   } catch (...) {
     for (const std::string& name : open) cursor.OpenIndex(name);
     throw;
@@ -197,12 +172,7 @@ TfmIndex::TfmIndex(TxbTable& table, bool readOnly, const TKeyedTexts& texts, QWi
   FTable.First();
   FillFields();
   ReadTags();
-  if (FTags.empty()) {
-    if (FFields->count() > 0) FFields->setCurrentRow(0);
-    FieldClicked();
-  } else {
-    ShowTag(0);
-  }
+  ShowFirst();
   UpdateButtons();
 }
 
@@ -231,10 +201,10 @@ void TfmIndex::BuildLayout() {
   FFields = new QListWidget(this);
   FFields->setObjectName("lstFields");
   FFields->setFont(QFont("Courier New"));
-  FAdd = Button("sbAddTag", "&1 Add Index", this);
-  FDel = Button("sbDelTag", "&2 Delete Index", this);
-  FDelFiles = Button("sbDelCDX", "&3 Delete File", this);
-  QPushButton* close = Button("btnClose", "&4 Close", this);
+  FAdd = DialogButton("sbAddTag", "&1 Add Index", this, false);
+  FDel = DialogButton("sbDelTag", "&2 Delete Index", this, false);
+  FDelFiles = DialogButton("sbDelCDX", "&3 Delete File", this, false);
+  QPushButton* close = DialogButton("btnClose", "&4 Close", this, false);
   FInfo = new QLabel("Wait...", this);
   FInfo->setObjectName("lbInfo");
   FInfo->hide();
@@ -297,22 +267,23 @@ void TfmIndex::ReadTags() {
   FTags.clear();
   FTagList->clear();
   for (int n = 1; n <= FTable.IndexCount(); ++n) {
-    const TxbIndexTag* tag = FTable.Cursor()->TagByOrdinal(n);
-    FTags.push_back({FTable.IndexFileOf(n), FTable.IndexTagName(n), FTable.IndexExpression(n),
-                     tag ? tag->ForExpr() : std::string(), FTable.IndexIsUnique(n),
-                     // CDX and IDX files keep a descending order as a reversed tag.
-                     tag ? !tag->Descending() && !tag->Reversed() : true,
-                     FTable.IndexCollation(n)});
-    FTagList->addItem(QString::fromStdString(FTags.back().TagName));
+    FTags.push_back(TagDefinition(FTable, n));
+    FTagList->addItem(QString::fromStdString(FTags.back().Name));
   }
   FTag->clear();
   FExpr->clear();
   FFor->clear();
 }
 
+void TfmIndex::ShowFirst() {
+  if (!FTags.empty()) return ShowTag(0);
+  if (FFields->count() > 0) FFields->setCurrentRow(0);
+  FieldClicked();
+}
+
 int TfmIndex::FindTag(const std::string& name) const {
   for (size_t i = 0; i < FTags.size(); ++i)
-    if (Upper(FTags[i].TagName) == Upper(name)) return static_cast<int>(i);
+    if (Upper(FTags[i].Name) == Upper(name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -325,10 +296,10 @@ void TfmIndex::ShowTag(int n) {
     FUniq->setChecked(false);
     FCollate->setCurrentIndex(kind == kKindCdx || kind == kKindIdx ? 1 : 0);
   } else {
-    const TIndexTagInfo& tag = FTags[static_cast<size_t>(n)];
-    FTag->setText(QString::fromStdString(tag.TagName));
-    FExpr->setText(QString::fromStdString(tag.KeyExpr));
-    FFor->setText(QString::fromStdString(tag.ForExpr));
+    const TxbTagDefinition& tag = FTags[static_cast<size_t>(n)];
+    FTag->setText(QString::fromStdString(tag.Name));
+    FExpr->setText(QString::fromStdString(tag.Key));
+    FFor->setText(QString::fromStdString(tag.For));
     FDesc->setChecked(!tag.Ascending);
     FUniq->setChecked(tag.Unique);
     FCollate->setCurrentIndex(tag.Collation >= 0 && tag.Collation <= 4 ? tag.Collation : 4);
@@ -342,7 +313,7 @@ void TfmIndex::FieldClicked() {
   const std::string name = item->data(Qt::UserRole).toString().toStdString();
   int found = -1;
   for (size_t i = 0; i < FTags.size() && found < 0; ++i)
-    if (FTags[i].KeyExpr == Upper(name) || Upper(FTags[i].TagName) == Upper(name))
+    if (FTags[i].Key == Upper(name) || Upper(FTags[i].Name) == Upper(name))
       found = static_cast<int>(i);
   FTag->setText(QString::fromStdString(Upper(name)));
   FExpr->setText(QString::fromStdString(Upper(name)));
@@ -360,8 +331,7 @@ void TfmIndex::UpdateButtons() {
   const std::string tag = FTag->text().trimmed().toStdString();
   const std::string expr = FExpr->text().trimmed().toStdString();
   bool add = !tag.empty() && !expr.empty();
-  for (const TIndexTagInfo& t : FTags)
-    add = add && Upper(t.TagName) != Upper(tag) && t.KeyExpr != expr;
+  for (const TxbTagDefinition& t : FTags) add = add && Upper(t.Name) != Upper(tag) && t.Key != expr;
   FAdd->setEnabled(add);
   FDel->setEnabled(!add && !tag.empty() && FindTag(tag) >= 0);
   FDelFiles->setEnabled(!FTags.empty());
@@ -378,20 +348,20 @@ void TfmIndex::AddTag(const std::string& fieldName) {
   }
   const std::string name = Upper(FTag->text().trimmed().toStdString());
   const std::string expr = FExpr->text().trimmed().toStdString();
-  for (const TIndexTagInfo& t : FTags) {
-    if (Upper(t.TagName) == name) return FQuestions->ShowError(FTexts.Message("ovErrIdxExisting"));
-    if (t.KeyExpr == expr) return FQuestions->ShowError(FTexts.Message("ovErrIdxExpExisting"));
+  for (const TxbTagDefinition& t : FTags) {
+    if (Upper(t.Name) == name) return FQuestions->ShowError(FTexts.Message("ovErrIdxExisting"));
+    if (t.Key == expr) return FQuestions->ShowError(FTexts.Message("ovErrIdxExpExisting"));
   }
   int kind = FKind->currentIndex();
   const std::string file = NewIndexFileName(FTable, name, kind);
   FKind->setCurrentIndex(kind);
-  const TIndexTagInfo tag{file,
-                          name,
-                          expr,
-                          FFor->text().trimmed().toStdString(),
-                          FUniq->isChecked(),
-                          !FDesc->isChecked(),
-                          FCollate->currentIndex()};
+  const TxbTagDefinition tag{file,
+                             name,
+                             expr,
+                             FFor->text().trimmed().toStdString(),
+                             FUniq->isChecked(),
+                             !FDesc->isChecked(),
+                             FCollate->currentIndex()};
   FInfo->show();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   std::string error;
@@ -420,12 +390,7 @@ void TfmIndex::DeleteTag() {
     FQuestions->ShowError(FTexts.Message("ovErrIdxDeleteError") + "\r" + e.what());
   }
   ReadTags();
-  if (FTags.empty()) {
-    if (FFields->count() > 0) FFields->setCurrentRow(0);
-    FieldClicked();
-  } else {
-    ShowTag(0);
-  }
+  ShowFirst();
 }
 
 void TfmIndex::DeleteFiles() {
@@ -436,8 +401,7 @@ void TfmIndex::DeleteFiles() {
     FQuestions->ShowError(FTexts.Message("ovErrIdxDeleteError") + "\r" + e.what());
   }
   ReadTags();
-  if (FFields->count() > 0) FFields->setCurrentRow(0);
-  FieldClicked();
+  ShowFirst();
 }
 
 }  // namespace orvane

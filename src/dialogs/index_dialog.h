@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "dataset/table_restructure.h"
 #include "dialogs/code_page_dialog.h"
 #include "settings/keyed_texts.h"
 
@@ -35,17 +36,6 @@ namespace orvane {
 
 class TxbTable;
 
-// One tag as the dialog lists it.
-struct TIndexTagInfo {
-  std::string FileName;
-  std::string TagName;
-  std::string KeyExpr;
-  std::string ForExpr;
-  bool Unique = false;
-  bool Ascending = true;
-  int Collation = 0;
-};
-
 // The file a new tag goes to (the index manager's choice, without widgets): the first open
 // file when it is compound (.CDX, .MDX); else by the table's flavour and the chosen kind: a
 // Visual FoxPro table its .CDX, a dBase IV table its .MDX, otherwise kind 1 (and 0) the table's
@@ -55,7 +45,7 @@ std::string NewIndexFileName(const TxbTable& table, const std::string& tagName, 
 
 // Adds a tag to the open table and opens its file with the others; the engine's errors pass
 // through (an expression that does not compile raises before anything is written).
-void AddIndexTag(TxbTable& table, const std::string& file, const TIndexTagInfo& tag);
+void AddIndexTag(TxbTable& table, const std::string& file, const TxbTagDefinition& tag);
 // Deletes a tag; a compound file left without tags, and a single-index file, is deleted.
 void DropIndexTag(TxbTable& table, const std::string& tagName);
 // Deletes every open index file.
@@ -69,7 +59,7 @@ class TfmIndex : public QDialog {
            TCodePageQuestions* questions = nullptr);
   ~TfmIndex() override;
 
-  const std::vector<TIndexTagInfo>& Tags() const { return FTags; }
+  const std::vector<TxbTagDefinition>& Tags() const { return FTags; }
   // The buttons' commands, also for tests. AddTag with a name uses it as name and key.
   void AddTag(const std::string& fieldName = std::string());
   void DeleteTag();
@@ -81,6 +71,8 @@ class TfmIndex : public QDialog {
   void ReadTags();
   void FillFields();
   void FieldClicked();
+  // The first tag, or without tags the first field as if clicked.
+  void ShowFirst();
   void UpdateButtons();
   int FindTag(const std::string& name) const;
 
@@ -90,7 +82,7 @@ class TfmIndex : public QDialog {
   TCodePageQuestions* FQuestions;
   bool FReadOnly;
   bool FInContainer = false;
-  std::vector<TIndexTagInfo> FTags;
+  std::vector<TxbTagDefinition> FTags;
   QComboBox* FTagList = nullptr;
   QLineEdit* FTag = nullptr;
   QLineEdit* FExpr = nullptr;

@@ -8,16 +8,10 @@
 #include <QVBoxLayout>
 
 #include "dialogs/apply_texts.h"
+#include "dialogs/box_questions.h"
 
 namespace orvane {
 namespace {
-
-QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
 
 QListWidget* List(const char* name, QWidget* parent) {
   auto* list = new QListWidget(parent);
@@ -37,12 +31,12 @@ TxBaseInd::TxBaseInd(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Select Index Files");
   FSrc = List("SrcList", this);
   FDst = List("DstList", this);
-  FInclude = Button("IncludeBtn", ">", this);
-  FIncAll = Button("IncAllBtn", ">>", this);
-  FExclude = Button("ExcludeBtn", "<", this);
-  FExAll = Button("ExAllBtn", "<<", this);
-  QPushButton* ok = Button("OKBtn", "&OK", this);
-  QPushButton* cancel = Button("CancelBtn", "&Cancel", this);
+  FInclude = DialogButton("IncludeBtn", ">", this, false);
+  FIncAll = DialogButton("IncAllBtn", ">>", this, false);
+  FExclude = DialogButton("ExcludeBtn", "<", this, false);
+  FExAll = DialogButton("ExAllBtn", "<<", this, false);
+  QPushButton* ok = DialogButton("OKBtn", "&OK", this, false);
+  QPushButton* cancel = DialogButton("CancelBtn", "&Cancel", this, false);
   ok->setDefault(true);
   FExclude->setEnabled(false);
   FExAll->setEnabled(false);

@@ -18,6 +18,7 @@
 #include "dataset/table_restructure.h"
 #include "dataset/xb_table.h"
 #include "dialogs/apply_texts.h"
+#include "dialogs/box_questions.h"
 #include "engine/core/code_page.h"
 
 namespace orvane {
@@ -37,13 +38,6 @@ const TStructRow kDefaultRows[] = {
     {"FBLOB", 'G', 4, 0, "FBLOB", 'G', 4, 0},
 };
 
-QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
-
 bool ReadNumber(const std::string& text, int& value) {
   if (text.empty() || text.size() > 3) return false;
   for (char c : text)
@@ -51,25 +45,6 @@ bool ReadNumber(const std::string& text, int& value) {
   value = std::stoi(text);
   return true;
 }
-
-class TBoxQuestions : public TCodePageQuestions {
- public:
-  TBoxQuestions(QWidget* parent, const TKeyedTexts& texts) : FParent(parent), FTexts(texts) {}
-  bool AskYesNo(const std::string& text) override {
-    return QMessageBox::question(FParent, QText(FTexts.Message("xMsgDlgConfirm")), QText(text)) ==
-           QMessageBox::Yes;
-  }
-  void ShowInfo(const std::string& text) override {
-    QMessageBox::information(FParent, QText(FTexts.Message("xMsgDlgInformation")), QText(text));
-  }
-  void ShowError(const std::string& text) override {
-    QMessageBox::critical(FParent, QText(FTexts.Message("xMsgDlgError")), QText(text));
-  }
-
- private:
-  QWidget* FParent;
-  const TKeyedTexts& FTexts;
-};
 
 }  // namespace
 
@@ -113,15 +88,15 @@ void TfmStruct::BuildLayout() {
   FDbfType->setObjectName("cboDbfType");
   FDbfType->addItems({"DbaseIII", "DbaseIV", "FoxPro2", "VFP3"});
   FDbfType->setCurrentIndex(3);
-  FInsert = Button("btnInsert", "Insert", this);
-  FDelete = Button("btnDelete", "Delete", this);
-  QPushButton* post = Button("btnPost", "Post", this);
-  QPushButton* cancel = Button("btnCancel", "Cancel", this);
-  FUp = Button("sbUp", "Up", this);
-  FDown = Button("sbDown", "Down", this);
-  FModify = Button("sbModifyDBF", "&1 Modify DBF", this);
-  FCreate = Button("sbCreateDBF", "&2 Create DBF", this);
-  QPushButton* close = Button("btnClose", "&4 Close", this);
+  FInsert = DialogButton("btnInsert", "Insert", this, false);
+  FDelete = DialogButton("btnDelete", "Delete", this, false);
+  QPushButton* post = DialogButton("btnPost", "Post", this, false);
+  QPushButton* cancel = DialogButton("btnCancel", "Cancel", this, false);
+  FUp = DialogButton("sbUp", "Up", this, false);
+  FDown = DialogButton("sbDown", "Down", this, false);
+  FModify = DialogButton("sbModifyDBF", "&1 Modify DBF", this, false);
+  FCreate = DialogButton("sbCreateDBF", "&2 Create DBF", this, false);
+  QPushButton* close = DialogButton("btnClose", "&4 Close", this, false);
   FInfo = new QLabel("Wait...", this);
   FInfo->setObjectName("lbInfo");
   FInfo->hide();

@@ -355,11 +355,11 @@ void TStructureDialogsTest::IndexManagerMakesAndDropsTagsOfEveryKind() {
     dialog.AddTag("ID");
     QVERIFY2(questions.Errors.empty(), questions.Errors.empty() ? "" : questions.Errors[0].c_str());
     QCOMPARE(dialog.Tags().size(), size_t(2));
-    std::vector<TIndexTagInfo> tags = dialog.Tags();
+    std::vector<TxbTagDefinition> tags = dialog.Tags();
     std::sort(tags.begin(), tags.end(),
-              [](const auto& a, const auto& b) { return a.TagName > b.TagName; });
+              [](const auto& a, const auto& b) { return a.Name > b.Name; });
     for (int t = 0; t < 2; ++t)
-      QCOMPARE(QString::fromStdString(fs::path(tags[t].FileName).filename().string()).toUpper(),
+      QCOMPARE(QString::fromStdString(fs::path(tags[t].File).filename().string()).toUpper(),
                QString(c.Files[t]).toUpper());
     QVERIFY(tags[1].Unique && !tags[0].Unique);
     if (c.Flavour == TCreateDbfType::VFP3) SaveScreenshot(dialog, "indexes.png");
