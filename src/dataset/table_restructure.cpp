@@ -98,7 +98,7 @@ bool IsNumberType(char t) {
 }
 
 bool IsTextType(char t) {
-  return t == 'C' || t == 'M';
+  return t == 'C' || t == 'M' || t == 'V';
 }
 
 std::string IsoDate(double serial) {
@@ -184,7 +184,7 @@ std::optional<std::string> ConvertedText(const TField& old, char from, const Txb
     if (IsNumberType(from)) return std::string(old.AsFloat() != 0 ? "T" : "F");
     return std::nullopt;
   }
-  if ((t == 'G' || t == 'W') && from == t) return old.AsString();
+  if ((t == 'G' || t == 'W' || t == 'Q') && from == t) return old.AsString();
   return std::nullopt;
 }
 
@@ -203,7 +203,7 @@ std::vector<TFieldMove> PlanMoves(TxbTable& source, const std::vector<TxbStructF
     TFieldMove move;
     move.To = &f;
     move.From = &source.FieldByName(f.OldName);
-    move.FromType = source.FieldTypeByName(UpperText(f.OldName));
+    move.FromType = FileTypeOf(source, UpperText(f.OldName));
     move.RawText = move.FromType == 'C' && f.Type == 'C';
     moves.push_back(move);
   }
@@ -267,7 +267,7 @@ std::vector<std::string> FieldLines(const std::vector<TxbStructField>& fields) {
   std::vector<std::string> lines;
   for (const TxbStructField& f : fields)
     lines.push_back(f.Name + ";" + std::string(1, f.Type) + ";" + std::to_string(f.Length) + ";" +
-                    std::to_string(f.Decimals));
+                    std::to_string(f.Decimals) + (f.Nullable ? ";N" : ""));
   return lines;
 }
 
@@ -316,6 +316,13 @@ void MakeTags(TxbTable& target, const std::vector<TxbTagDefinition>& tags) {
 }
 
 }  // namespace
+
+char FileTypeOf(const TxbTable& table, const std::string& name) {
+  for (const TxbFieldDesc& desc : table.Cursor()->FieldDescs())
+    if (desc.Name == name && (desc.FileType == 'V' || desc.FileType == 'Q' || desc.FileType == 'W'))
+      return desc.FileType;
+  return table.FieldTypeByName(name);
+}
 
 TxbTagDefinition TagDefinition(const TxbTable& table, int n) {
   const TxbIndexTag* tag = table.Cursor() ? table.Cursor()->TagByOrdinal(n) : nullptr;

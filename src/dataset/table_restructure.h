@@ -27,6 +27,7 @@
 //                       and false (code page 1251 / 866 as read); true for other non-blank text
 //   L <- numbers        true when not 0
 //   any other pair      left empty
+//   V, Q, W <- the same type   the value
 // A value that fails raises EDatabaseError "Field <name> conversion error\r<reason> (record
 // <n>)" and nothing changes. Null values stay empty.
 
@@ -45,6 +46,7 @@ struct TxbStructField {
   int Length = 0;
   int Decimals = 0;
   std::string OldName;
+  bool Nullable = false;  // Visual FoxPro
 };
 
 // The definition of a tag: its index file (the path of the file on disk), name, key and FOR
@@ -74,6 +76,10 @@ std::string RenameFieldsInExpression(
     const std::string& expr, const std::vector<std::pair<std::string, std::string>>& renames);
 // Whether the expression uses the field name (as a whole word, any case, outside literals).
 bool ExpressionUsesField(const std::string& expr, const std::string& name);
+
+// The type letter of a field as the file stores it (V, Q and W, which the dataset reads as other
+// types), else as FieldTypeByName gives it. Requires: open.
+char FileTypeOf(const TxbTable& table, const std::string& name);
 
 // Changes the structure of the open table as described above. Requires: table open,
 // exclusive, not read-only ("The table must be open exclusively..." otherwise). The dataset is

@@ -26,7 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum TColumn { kColName = 0, kColType = 1, kColSize = 2, kColDec = 3 };
+enum TColumn { kColName = 0, kColType = 1, kColSize = 2, kColDec = 3, kColNull = 4 };
+constexpr int kColumns = 5;
 
 const TStructRow kDefaultRows[] = {
     {"FINTEGER", 'I', 4, 0, "FINTEGER", 'I', 4, 0},
@@ -79,9 +80,9 @@ TfmStruct::TfmStruct(TxbTable* table, bool readOnly, bool createMode, const TKey
 TfmStruct::~TfmStruct() = default;
 
 void TfmStruct::BuildLayout() {
-  FGrid = new QTableWidget(0, 4, this);
+  FGrid = new QTableWidget(0, kColumns, this);
   FGrid->setObjectName("grdStru");
-  FGrid->setHorizontalHeaderLabels({"Field", "Type", "Size", "Decimal"});
+  FGrid->setHorizontalHeaderLabels({"Field", "Type", "Size", "Decimal", "Null"});
   FGrid->verticalHeader()->setDefaultSectionSize(22);
   FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
   FDbfType = new QComboBox(this);
@@ -152,7 +153,7 @@ void TfmStruct::LoadRows() {
   FDbfType->setCurrentIndex(static_cast<int>(FTable->MatchingDbfType()));
   for (int i = 0; i < FTable->FieldCount(); ++i) {
     const std::string name = FTable->Fields(i).FieldName();
-    const char type = FTable->FieldTypeByName(name);
+    const char type = FileTypeOf(*FTable, name);
     if (type == ' ') continue;
     TStructRow row;
     row.Name = row.OldName = name;
@@ -160,6 +161,7 @@ void TfmStruct::LoadRows() {
     row.Length = row.OldLength = FTable->FieldLengthByName(name);
     const bool decimals = type == 'B' || type == 'N' || type == 'F' || type == 'Y';
     row.Decimals = row.OldDecimals = decimals ? FTable->FieldDecimalsByName(name) : 0;
+    row.Nullable = FTable->IsNullableField(name);
     FRows.push_back(row);
   }
 }
@@ -167,8 +169,9 @@ void TfmStruct::LoadRows() {
 void TfmStruct::ShowRow(int r) {
   const TStructRow& row = FRows[static_cast<size_t>(r)];
   const QString texts[] = {QString::fromStdString(row.Name), QString(QChar(row.Type)),
-                           QString::number(row.Length), QString::number(row.Decimals)};
-  for (int c = 0; c < 4; ++c) {
+                           QString::number(row.Length), QString::number(row.Decimals),
+                           row.Nullable ? "Y" : "N"};
+  for (int c = 0; c < kColumns; ++c) {
     auto* item = new QTableWidgetItem(texts[c]);
     if (FReadOnly && !FCreateMode) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     FGrid->setItem(r, c, item);
@@ -208,6 +211,8 @@ bool TfmStruct::ApplyCell(TStructRow& row, int column, const std::string& text) 
       if (!ReadNumber(text, number) || !SizeAllowed(row, number, Flavour())) return false;
       row.Length = number;
       return true;
+    case kColNull:
+      return AcceptNullable(row, text, Flavour());
     default:
       if (!ReadNumber(text, number) || !DecimalsAllowed(row, number)) return false;
       row.Decimals = number;
@@ -280,7 +285,7 @@ std::vector<std::string> TfmStruct::FieldLines() const {
   std::vector<std::string> lines;
   for (const TStructRow& row : FRows)
     lines.push_back(row.Name + ";" + std::string(1, row.Type) + ";" + std::to_string(row.Length) +
-                    ";" + std::to_string(row.Decimals));
+                    ";" + std::to_string(row.Decimals) + (row.Nullable ? ";N" : ""));
   return lines;
 }
 
@@ -321,7 +326,7 @@ void TfmStruct::ModifyDbf() {
   std::vector<TxbStructField> fields;
   for (const TStructRow& row : FRows)
     fields.push_back({row.Name, row.Type, row.Length, row.Decimals,
-                      row.OldType == '*' ? std::string() : row.OldName});
+                      row.OldType == '*' ? std::string() : row.OldName, row.Nullable});
   FInfo->show();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {

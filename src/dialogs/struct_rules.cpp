@@ -17,7 +17,7 @@ bool NameChar(unsigned char c) {
 
 // Types whose storage is binary: an existing field never changes to or from them.
 bool BinaryType(char t) {
-  return t == 'B' || t == 'T' || t == 'Y';
+  return t == 'B' || t == 'T' || t == 'Y' || t == 'Q' || t == 'W';
 }
 
 }  // namespace
@@ -64,6 +64,7 @@ bool AcceptFieldType(TStructRow& row, char typed, TCreateDbfType flavour) {
     case 'M':
       row.Length = MemoWidth(flavour);
       break;
+    case 'W':
     case 'I':
       row.Length = 4;
       break;
@@ -88,6 +89,8 @@ bool AcceptFieldType(TStructRow& row, char typed, TCreateDbfType flavour) {
 bool SizeAllowed(const TStructRow& row, int size, TCreateDbfType flavour) {
   switch (row.Type) {
     case 'C':
+    case 'V':
+    case 'Q':
       return size >= 1 && size <= kStructMaxCharLength;
     case 'N':
       return size >= 1 && size <= kMaxNumericLength && size >= row.Decimals;
@@ -95,6 +98,7 @@ bool SizeAllowed(const TStructRow& row, int size, TCreateDbfType flavour) {
     case 'M':
       return size == MemoWidth(flavour);
     case 'I':
+    case 'W':
       return size == 4;
     case 'L':
       return size == 1;
@@ -123,7 +127,19 @@ bool DecimalsAllowed(const TStructRow& row, int decimals) {
   }
 }
 
+bool AcceptNullable(TStructRow& row, const std::string& typed, TCreateDbfType flavour) {
+  const std::string t =
+      typed.empty()
+          ? "N"
+          : std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(typed[0]))));
+  if (typed.size() > 1 || (t != "Y" && t != "N")) return false;
+  if (t == "Y" && flavour != TCreateDbfType::VFP3) return false;
+  row.Nullable = t == "Y";
+  return true;
+}
+
 bool RowValid(const TStructRow& row, TCreateDbfType flavour) {
+  if (row.Nullable && flavour != TCreateDbfType::VFP3) return false;
   return !AcceptFieldName(row.Name).empty() && DbfTypeHasFieldType(flavour, row.Type) &&
          SizeAllowed(row, row.Length, flavour) && DecimalsAllowed(row, row.Decimals);
 }

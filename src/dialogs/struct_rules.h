@@ -21,6 +21,7 @@ struct TStructRow {
   char OldType = '*';
   int OldLength = 0;
   int OldDecimals = 0;
+  bool Nullable = false;  // Visual FoxPro: the field takes null values
 };
 
 // Longest C field the editor offers.
@@ -29,6 +30,8 @@ inline constexpr int kStructMaxCharLength = 254;
 // A name: not empty, not starting below 'A' (no digit first), at most 10 characters of
 // digits, letters, '_' and the bytes 0xC0..0xFF; answered upper-cased, or "" when refused.
 std::string AcceptFieldName(const std::string& typed);
+// "Y" or "N" typed in the null column: false when refused (null values are Visual FoxPro's).
+bool AcceptNullable(TStructRow& row, const std::string& typed, TCreateDbfType flavour);
 // A typed type letter (upper-cased, F taken as N) for the flavour: false when refused. On
 // acceptance the row's type, size and decimals follow the letter.
 bool AcceptFieldType(TStructRow& row, char typed, TCreateDbfType flavour);

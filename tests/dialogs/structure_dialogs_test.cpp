@@ -156,7 +156,7 @@ void TStructureDialogsTest::CreateEveryFlavourReadByDbfread() {
   const TCase cases[] = {{0, "CNDLM", "0x83"},
                          {1, "CNFDLM", "0x8b"},
                          {2, "CNFDLMG", "0xf5"},
-                         {3, "CNFDLMGIBYT", "0x30"}};
+                         {3, "CNFDLMGIBYTVQW", "0x30"}};
   for (const TCase& c : cases) {
     TRecordedQuestions questions;
     TfmStruct dialog(nullptr, false, true, FTexts, nullptr, &questions);
@@ -177,6 +177,10 @@ void TStructureDialogsTest::CreateEveryFlavourReadByDbfread() {
       if (letter == 'N' || letter == 'F') QVERIFY(dialog.EditCell(r, 3, "2"));
       expected += std::string("F_") + letter + ":" + (letter == 'F' ? 'N' : letter) + " ";
     }
+    // Only Visual FoxPro fields take null values; its V, Q and nullable fields share the hidden
+    // _NullFlags field.
+    QCOMPARE(dialog.EditCell(0, 4, "Y"), c.Flavour == 3);
+    if (c.Flavour == 3) expected += "_NullFlags:0";
     const std::string file = dir.File("flavour" + std::to_string(c.Flavour) + ".dbf");
     dialog.AskFileName = [&] { return file; };
     QVERIFY(dialog.findChild<QPushButton*>("sbCreateDBF")->isEnabled());
@@ -185,12 +189,30 @@ void TStructureDialogsTest::CreateEveryFlavourReadByDbfread() {
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.ResultFile(), file);
     const std::string out =
-        Peer("import dbfread; t = dbfread.DBF(\"" + file +
-             "\"); print(hex(t.header.dbversion), len(t), \" \".join(f.name + \":\" + f.type for f "
-             "in t.fields))");
+        // dbfread has no parsers of Visual FoxPro 9's Q and W fields: they read as raw bytes.
+        Peer(
+            "import dbfread, dbfread.field_parser as fp\n"
+            "class P(fp.FieldParser):\n"
+            "  def parseQ(self, field, data): return data\n"
+            "  def parseW(self, field, data): return data\n"
+            "t = dbfread.DBF(\"" +
+            file +
+            "\", parserclass=P); print(hex(t.header.dbversion), len(t), \" \".join(f.name + \":\" "
+            "+ f.type for f "
+            "in t.fields))");
     if (out.find("No module") != std::string::npos) QSKIP("python3-dbfread is not installed");
     QCOMPARE(QString::fromStdString(out).trimmed(),
              QString::fromStdString(std::string(c.Version) + " 0 " + expected).trimmed());
+    if (c.Flavour != 3) continue;
+    // The engine reads the flags back: the structure editor of the new table shows them.
+    TxbTable table;
+    OpenTable(table, file);
+    QVERIFY(table.IsNullableField("F_C"));
+    QVERIFY(!table.IsNullableField("F_N"));
+    TfmStruct again(&table, false, false, FTexts, nullptr, &questions);
+    QCOMPARE(again.Rows().size(), size_t(14));
+    QCOMPARE(again.Rows()[11].Type, 'V');
+    QVERIFY(again.Rows()[0].Nullable);
   }
 }
 
