@@ -122,11 +122,7 @@ void TxbDbfBuild::AddField(const std::string& name, char type, int decimals, int
       decimalsByte = 4;
       break;
     case 'Q':
-      decimalsByte = 0;
       d[18] = kFlagBinary;
-      break;
-    case 'V':
-      decimalsByte = 0;
       break;
     case 'W':
       lengthByte = 4;

@@ -23,9 +23,9 @@
 // readers take it from there), the dBase builders 0.
 // Field lengths by type: B 8 (2 decimals), C the length (low byte, high byte in the decimals
 // byte), D and T 8, G and M 10 (Visual FoxPro 4), I 4, L 1, Y 8 (4 decimals), V and Q the
-// length (Q flagged binary), W 4 (a blob in the .FPT, flagged binary), any other type the given
-// length and decimals. Visual FoxPro tables with V, Q or nullable fields end their descriptors
-// with the hidden _NullFlags field (see dbf_file.h).
+// length and decimals given (Q flagged binary), W 4 (a blob in the .FPT, flagged binary), any other
+// type the given length and decimals. Visual FoxPro tables with V, Q or nullable fields end their
+// descriptors with the hidden _NullFlags field (see dbf_file.h).
 //
 // Empty memo files written (layouts in memo_file.h):
 //   dBase III .DBT  513 bytes: next free block 1 at 0, the base name at 8..15, a 512-byte block
