@@ -35,8 +35,10 @@ std::string_view NextPart(std::string_view& rest, bool& found) {
 }
 
 bool IsFixedWidthType(char letter) {
-  return letter != 'C' && letter != 'N' && letter != 'F';
+  return letter != 'C' && letter != 'N' && letter != 'F' && letter != 'V' && letter != 'Q';
 }
+
+constexpr int kMaxVarLength = 254;
 
 [[noreturn]] void RaiseLine(size_t index, const std::string& line, const std::string& reason) {
   DatabaseError(std::string(kMsgFieldListInvalid) + " - line " + std::to_string(index + 1) + " \"" +
@@ -78,8 +80,14 @@ bool ParseFieldLine(std::string_view line, TxbFieldLine& field, std::string& rea
     reason = "the length must be an integer followed by the decimals";
     return false;
   }
-  if (rest.empty() || !ReadInt(rest.substr(0, 3), field.Decimals)) {
+  const std::string_view decimals = NextPart(rest, found);
+  if (decimals.empty() || !ReadInt(decimals.substr(0, 3), field.Decimals)) {
     reason = "the decimals must be an integer";
+    return false;
+  }
+  field.Nullable = rest == "N" || rest == "n" || rest == "NULL" || rest == "null";
+  if (found && !field.Nullable) {
+    reason = "the last part, when there is one, must be N (the field takes null values)";
     return false;
   }
   field.Name = std::string(name);
@@ -100,7 +108,7 @@ bool DbfTypeHasFieldType(TCreateDbfType type, char letter) {
       letters = "CNFDLMG";
       break;
     case TCreateDbfType::VFP3:
-      letters = "CNFDLMGIBYT";
+      letters = "CNFDLMGIBYTVQW";
       break;
   }
   return letters.find(letter) != std::string_view::npos;
@@ -125,7 +133,16 @@ bool CheckFieldLine(TCreateDbfType type, const TxbFieldLine& field, std::string&
     reason = std::string("a ") + DbfTypeName(type) + " table has no fields of type " + field.Type;
     return false;
   }
+  if (field.Nullable && type != TCreateDbfType::VFP3) {
+    reason = std::string("a ") + DbfTypeName(type) + " table has no null values";
+    return false;
+  }
   if (IsFixedWidthType(field.Type)) return true;
+  if (field.Type == 'V' || field.Type == 'Q') {
+    if (field.Length >= 1 && field.Length <= kMaxVarLength) return true;
+    reason = "a varchar or varbinary field is 1 to 254 bytes wide";
+    return false;
+  }
   if (field.Type == 'C') {
     if (field.Length >= 1 && field.Length <= kMaxCharLength) return true;
     reason = "a character field is 1 to 65535 characters wide";
@@ -198,8 +215,10 @@ void TxbTableCreate::BuildTable(const std::string& path) const {
   {
     std::unique_ptr<TxbDbfBuild> builder = NewDbfBuild(DbfType, path);
     builder->SetOemText(IsOemCodePage(nameCodePage));
-    for (const TxbFieldLine& field : fields)
+    for (const TxbFieldLine& field : fields) {
       builder->AddField(field.Name, field.Type, field.Decimals, field.Length);
+      if (field.Nullable) builder->SetLastFieldNullable();
+    }
     builder->Build();
   }
   if (driver != 0) {

@@ -3,14 +3,15 @@
 // TxbTable.
 //
 // Field line (one per field, in table order), fields separated by ';':
-//   NAME;T;LEN;DEC       for example CUSTNAME;C;30;0
+//   NAME;T;LEN;DEC[;N]   for example CUSTNAME;C;30;0 (a final N: the field takes null values,
+//                        Visual FoxPro only)
 // Trailing blanks and ';' are removed first. NAME is cut to 10 bytes in the table's code page
 // and upper-cased; T is exactly one type letter; LEN an integer; DEC an integer read from the
 // first three characters of the rest. The types each flavour can hold, and the widths checked:
 //   dBase III  C N D L M            C  length 1..65535 (above 255 in the decimals byte, as
 //   dBase IV   C N F D L M             Clipper and FoxPro read long character fields)
 //   FoxPro 2   C N F D L M G        N F length 1..20, decimals 0 or 1..length - 2
-//   VFP        C N F D L M G I B Y T
+//   VFP        C N F D L M G I B Y T V Q W  V Q length 1..254
 // The others take their widths by type (table_builder.h) whatever LEN and DEC say.
 //
 // Execute: checks the table (assigned, closed), asks before replacing an existing file unless
@@ -51,6 +52,7 @@ struct TxbFieldLine {
   char Type = 'C';
   int Length = 0;
   int Decimals = 0;
+  bool Nullable = false;
 };
 
 // Parses one line; false with reason set when it does not fit the format (the type letter

@@ -13,6 +13,7 @@
 #include "dataset/field.h"
 #include "dataset/xb_table.h"
 #include "dialogs/apply_texts.h"
+#include "dialogs/box_questions.h"
 #include "dialogs/code_page_list.h"
 #include "engine/core/code_page.h"
 #include "engine/table/language_driver.h"
@@ -25,32 +26,6 @@ constexpr const char* kAnalyzeQuestion = "Проверить символы DBF 
 constexpr const char* kAnalyzeFailed = "Не удалось определить подходящий Code Page.";
 constexpr const char* kChangeError = "Error of DBF Code Page:";
 constexpr int kRussianAnsi = 1251;
-
-class TBoxQuestions : public TCodePageQuestions {
- public:
-  explicit TBoxQuestions(QWidget* parent, const TKeyedTexts& texts)
-      : FParent(parent), FTexts(texts) {}
-  bool AskYesNo(const std::string& text) override {
-    return QMessageBox::question(FParent, QText(FTexts.Message("xMsgDlgConfirm")), QText(text)) ==
-           QMessageBox::Yes;
-  }
-  void ShowInfo(const std::string& text) override {
-    QMessageBox::information(FParent, QText(FTexts.Message("xMsgDlgInformation")), QText(text));
-  }
-  void ShowError(const std::string& text) override {
-    QMessageBox::critical(FParent, QText(FTexts.Message("xMsgDlgError")), QText(text));
-  }
-
- private:
-  QWidget* FParent;
-  const TKeyedTexts& FTexts;
-};
-
-QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  return button;
-}
 
 QLabel* TitleLabel(const char* name, const char* caption, QWidget* parent) {
   auto* label = new QLabel(caption, parent);
@@ -88,9 +63,9 @@ void TfmCodePage::BuildLayout() {
   FList->setMinimumWidth(FList->sizeHintForColumn(0) + 30);
   left->addWidget(FList, 1);
   auto* buttons = new QHBoxLayout;
-  QPushButton* change = Button("OKBtn", "&Change", this);
-  QPushButton* close = Button("CancelBtn", "C&lose", this);
-  QPushButton* analyze = Button("AnalyzeButton", "&Analyze", this);
+  QPushButton* change = DialogButton("OKBtn", "&Change", this);
+  QPushButton* close = DialogButton("CancelBtn", "C&lose", this);
+  QPushButton* analyze = DialogButton("AnalyzeButton", "&Analyze", this);
   analyze->setVisible(AnsiCodePage() == kRussianAnsi);
   change->setDefault(true);
   buttons->addWidget(change);

@@ -172,6 +172,11 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   void mnuHistoryClick();
   void mnuAutoCPClick();
   void mnuDriversInfoClick();
+  // Structure editor and index manager (main_window_design.cpp).
+  void mnuStructClick();
+  void mnuCreateDatabaseClick();
+  void mnuIndexClick();
+  void ShowStructure(bool createMode);
   void ApplyFlatInterface();
   void ApplyConfiguredFont(QWidget& dialog) const;
   TDriverAvailability DriverAvailability() const;

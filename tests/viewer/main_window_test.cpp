@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 #include <memory>
@@ -238,12 +240,22 @@ void TfmOrvaneTest::AppliesCommandStateWithNothingOpen() {
   Act("mnuExclusive")->trigger();
   QCOMPARE(FWindow->Settings().Read("Exclusive"), std::string("1"));
   QVERIFY(Act("mnuExclusive")->isChecked());
-  Act("mnuCreateDBF")->trigger();  // the structure editor is not there yet
-  QVERIFY(Shown("error", "DBF-File: not available yet."));
+  // "Create DBF" opens the structure editor in create mode even with nothing open.
+  QString caption;
+  QTimer::singleShot(0, [&caption] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      caption = dialog->windowTitle();
+      dialog->reject();
+    }
+  });
+  Act("mnuCreateDBF")->trigger();
+  QCOMPARE(caption, QString("Structure of UNTITLED"));
+  Act("mnuPaste")->trigger();  // with the focus outside the SQL panel: not available yet
+  QVERIFY(Shown("error", "Paste (Ctrl+V): not available yet."));
   QVERIFY(Act("mnuErrorInfo")->isEnabled());
   FShown.clear();
   Act("mnuErrorInfo")->trigger();
-  QVERIFY(Shown("error", "DBF-File: not available yet."));
+  QVERIFY(Shown("error", "Paste (Ctrl+V): not available yet."));
 }
 
 void TfmOrvaneTest::TogglesHideTreeAndSqlPanel() {

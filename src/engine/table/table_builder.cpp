@@ -121,14 +121,32 @@ void TxbDbfBuild::AddField(const std::string& name, char type, int decimals, int
       lengthByte = 8;
       decimalsByte = 4;
       break;
+    case 'Q':
+      d[18] = kFlagBinary;
+      break;
+    case 'W':
+      lengthByte = 4;
+      decimalsByte = 0;
+      d[18] = kFlagBinary;
+      FHasMemo = true;
+      break;
     default:
       break;
   }
   d[16] = static_cast<uint8_t>(lengthByte);
   d[17] = static_cast<uint8_t>(decimalsByte);
+  AppendDescriptor(d, type == 'C' ? lengthByte + 256 * decimalsByte : lengthByte);
+}
+
+void TxbDbfBuild::AppendDescriptor(const std::array<uint8_t, 32>& descriptor, int length) {
+  std::array<uint8_t, 32> d = descriptor;
   if (WritesDisplacement()) PutLE32(&d[12], static_cast<uint32_t>(FRecordLength));
-  FRecordLength += type == 'C' ? lengthByte + 256 * decimalsByte : lengthByte;
+  FRecordLength += length;
   FFields.push_back(d);
+}
+
+void TxbDbfBuild::SetLastFieldNullable() {
+  if (!FFields.empty()) FFields.back()[18] |= kFlagNullable;
 }
 
 namespace {
@@ -150,6 +168,7 @@ struct TRemoveUnlessKept {
 void TxbDbfBuild::Build() {
   if (FBuilt) return;
   FBuilt = true;
+  AddSystemFields();
   const int64_t headerLength = static_cast<int64_t>(kDescSize) * FieldCount() + 33 +
                                (FMemoVersion == 0x30 ? kBacklinkSize : 0);
   // The header stores both lengths in 16 bits; a table they cannot describe is not written.
@@ -223,6 +242,24 @@ void TxbDB4Build::WriteMemoFile() {
 }
 
 TxbDBFoxBuild::TxbDBFoxBuild(const std::string& fileName) : TxbDbfBuild(fileName, 0x03, 0xF5) {}
+
+void TxbDBVFPBuild::AddSystemFields() {
+  int bits = 0;
+  for (int i = 0; i < FieldCount(); ++i) {
+    const std::array<uint8_t, 32>& d = Field(i);
+    if (d[11] == 'V' || d[11] == 'Q') ++bits;
+    if ((d[18] & kFlagNullable) != 0) ++bits;
+  }
+  if (bits == 0) return;
+  std::array<uint8_t, 32> d{};
+  const char name[] = "_NullFlags";
+  std::memcpy(d.data(), name, sizeof name - 1);
+  d[11] = '0';
+  const int length = (bits + 7) / 8;
+  d[16] = static_cast<uint8_t>(length);
+  d[18] = kFlagSystem | kFlagBinary;
+  AppendDescriptor(d, length);
+}
 
 TxbDBFoxBuild::TxbDBFoxBuild(const std::string& fileName, uint8_t plainVersion, uint8_t memoVersion)
     : TxbDbfBuild(fileName, plainVersion, memoVersion) {}

@@ -22,8 +22,10 @@
 // builders also write the field's offset in the record at 12..15 (Visual FoxPro and other
 // readers take it from there), the dBase builders 0.
 // Field lengths by type: B 8 (2 decimals), C the length (low byte, high byte in the decimals
-// byte), D and T 8, G and M 10 (Visual FoxPro 4), I 4, L 1, Y 8 (4 decimals), any other type
-// the given length and decimals.
+// byte), D and T 8, G and M 10 (Visual FoxPro 4), I 4, L 1, Y 8 (4 decimals), V and Q the
+// length and decimals given (Q flagged binary), W 4 (a blob in the .FPT, flagged binary), any other
+// type the given length and decimals. Visual FoxPro tables with V, Q or nullable fields end their
+// descriptors with the hidden _NullFlags field (see dbf_file.h).
 //
 // Empty memo files written (layouts in memo_file.h):
 //   dBase III .DBT  513 bytes: next free block 1 at 0, the base name at 8..15, a 512-byte block
@@ -58,6 +60,11 @@ namespace orvane {
 // would open both). Raises the file error (location 1108) when one cannot be removed.
 void RemoveStaleCompanions(const std::string& tablePath, const std::vector<std::string>& keep);
 
+// Visual FoxPro descriptor flags (byte 18).
+inline constexpr uint8_t kFlagSystem = 0x01;
+inline constexpr uint8_t kFlagNullable = 0x02;
+inline constexpr uint8_t kFlagBinary = 0x04;
+
 enum class TCreateDbfType : uint8_t { DbaseIII = 0, DbaseIV = 1, FoxPro2 = 2, VFP3 = 3 };
 
 // The dBase III builder and the base of the others.
@@ -73,6 +80,9 @@ class TxbDbfBuild {
   // OemText), the type letter upper-cased, length and decimals by type (see above). An empty
   // name adds nothing.
   virtual void AddField(const std::string& name, char type, int decimals, int length);
+  // Marks the field added last as able to hold null (Visual FoxPro: descriptor flag 0x02 and
+  // a bit in _NullFlags).
+  void SetLastFieldNullable();
   // Writes the table file and, when a memo field was added, the memo file; then closes both.
   // Does nothing the second time.
   virtual void Build();
@@ -94,6 +104,10 @@ class TxbDbfBuild {
   TxbDbfBuild(const std::string& fileName, uint8_t plainVersion, uint8_t memoVersion);
   virtual void WriteTable();
   virtual void WriteMemoFile();
+  // Hidden fields the flavour adds after the user's (Visual FoxPro: _NullFlags); none here.
+  virtual void AddSystemFields() {}
+  // Appends a descriptor as it stands (name and type not touched) taking length record bytes.
+  void AppendDescriptor(const std::array<uint8_t, 32>& descriptor, int length);
   virtual const char* MemoExtension() const { return ".DBT"; }
   // FoxPro keeps each field's offset in the record at descriptor bytes 12..15.
   virtual bool WritesDisplacement() const { return false; }
@@ -146,6 +160,9 @@ class TxbDBVFPBuild : public TxbDBFoxBuild {
  protected:
   // The dBase layout, then the memo flag and the 263-byte backlink in place of the 0x1A.
   void WriteTable() override;
+  // _NullFlags (type 0, flags 0x05) with one bit per V or Q field and per nullable field, in
+  // field order, when there are any.
+  void AddSystemFields() override;
 };
 
 // The builder class of a flavour.
