@@ -90,9 +90,10 @@ bool TfmOrvane::SharedKey(QKeyEvent* event) {
 void TfmOrvane::RunKeyAction(TKeyAction action) {
   switch (action) {
     case TKeyAction::NavigatorFind:
+      if (FOpener->State().DataSetOpen) NotAvailable("mnuFind");
+      return;
     case TKeyAction::NavigatorPrint:
-      if (FOpener->State().DataSetOpen)
-        NotAvailable(action == TKeyAction::NavigatorFind ? "mnuFind" : "mnuExportXLS");
+      if (FOpener->State().DataSetOpen) mnuExportXLSClick();
       return;
     case TKeyAction::Sort:
       NotAvailable("mnuSort");
