@@ -18,6 +18,7 @@
 #include "dialogs/progress_window.h"
 #include "engine/core/errors.h"
 #include "engine/core/text.h"
+#include "export/ado_xml_export.h"
 #include "export/excel_export.h"
 #include "export/file_rollback.h"
 #include "export/html_export.h"
@@ -191,10 +192,10 @@ int TfmOrvane::WriteExport(int tag, TDataSet& dataSet, std::string& file, bool a
       return ExportToSimpleXml(&dataSet, file, options).Rows;
     case 32:
       return ExportToDataPacketXml(&dataSet, file, options).Rows;
-    case 4:
-      return ExportToDbf(dataSet, file, append, selection, progress);
+    case 33:
+      return ExportToAdoXml(&dataSet, file, options).Rows;
     default:
-      throw EViewerError(FormatText(FTexts.Message("ovMsgNotAvailable"), {"ADO XML"}));
+      return ExportToDbf(dataSet, file, append, selection, progress);
   }
 }
 

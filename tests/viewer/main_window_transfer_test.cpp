@@ -147,7 +147,7 @@ class TfmTransferTest : public QObject {
   void AsksAboutAnExistingTargetAndRefusesItself();
   void CancelledExportLeavesNoFileAndShowsProgress();
   void ExportsTxtAndWorkbooksAndOpensThem();
-  void ImportsTablesAndTextFiles();
+  void ImportsEveryKind();
   void PackZapAndReindexKeepTheForTag();
   void RenamesWithCompanionFiles();
   void ConvertsOemToAnsiAndBack();
@@ -222,6 +222,7 @@ void TfmTransferTest::ExportsEveryKindAndReadsItBack() {
                          {"mnuExportTAB", "out.TAB", "Export to TAB"},
                          {"mnuExportHTM", "out.HTM", "Export to HTM"},
                          {"mnuExportCdsXml", "out.XML", "Export to XML"},
+                         {"mnuExportAdoXml", "ado.XML", "Export to XML"},
                          {"mnuExportDBF", "out.DBF", "Export to DBF"}};
   for (const TCase& c : cases) {
     FShown.clear();
@@ -367,24 +368,40 @@ void TfmTransferTest::ExportsTxtAndWorkbooksAndOpensThem() {
   QVERIFY(FWindow->grab().save(QString(ORVANE_SCREENSHOT_DIR) + "/export-result.png"));
 }
 
-void TfmTransferTest::ImportsTablesAndTextFiles() {
+// Every import kind brings the records of a file the matching export wrote into the table.
+void TfmTransferTest::ImportsEveryKind() {
   const std::string other = FFolder + "/other.dbf";
   MakeTable(other, TCreateDbfType::FoxPro2, 1252, {{"Fay", 20, "imported memo"}, {"Gus", 2, ""}});
+  Start(other);
+  const char* kinds[][3] = {{"mnuExportCSV", "mnuImportCSV", "in.CSV"},
+                            {"mnuExportTAB", "mnuImportTAB", "in.TAB"},
+                            {"mnuExportHTM", "mnuImportHTM", "in.HTM"},
+                            {"mnuExportCdsXml", "mnuImportCdsXml", "in.XML"},
+                            {"mnuExportAdoXml", "mnuImportAdoXml", "ado.XML"}};
+  for (const auto& kind : kinds) {
+    FDialogs->Chosen = FFolder + "/" + kind[2];
+    Act(kind[0])->trigger();
+  }
+  QCOMPARE(ReadBackCount(FFolder + "/ado.XML"), 2);
   Start(FTable);
-  FDialogs->Chosen = FFolder + "/people.CSV";
-  Act("mnuExportCSV")->trigger();
   FShown.clear();
   FDialogs->Chosen = other;
   Act("mnuImportDBF")->trigger();
   QVERIFY(Shown("import", "Import from|FoxPro Files (*.dbf)|*.DBF"));
   QCOMPARE(Hint(), QString("[2] : other.dbf : Completed."));
-  FDialogs->Chosen = FFolder + "/people.CSV";
-  Act("mnuImportCSV")->trigger();
-  QCOMPARE(Hint(), QString("[3] : people.CSV : Completed."));
+  for (const auto& kind : kinds) {
+    FDialogs->Chosen = FFolder + "/" + kind[2];
+    QVERIFY2(Act(kind[1])->isEnabled(), kind[1]);
+    Act(kind[1])->trigger();
+    QVERIFY2(FWindow->LastErrorText().empty(), FWindow->LastErrorText().c_str());
+    QCOMPARE(Hint(), Q(std::string("[2] : ") + kind[2] + " : Completed."));
+  }
   FWindow->CloseEverything();
   const std::string peer = PeerRead(FTable);
-  if (peer.rfind("NOPEER", 0) != 0)
-    QVERIFY2(peer.rfind("8 Ann,Bob,Dan,Fay,Gus,Ann,Bob,Dan ", 0) == 0, peer.c_str());
+  if (peer.rfind("NOPEER", 0) != 0) {
+    QVERIFY2(peer.rfind("15 Ann,Bob,Dan,Fay,Gus,Fay,Gus,", 0) == 0, peer.c_str());
+    QVERIFY2(peer.find("imported memo,,imported memo") != std::string::npos, peer.c_str());
+  }
   int status = 0;
   const std::string check = Cli("index check " + FTable, &status);
   QVERIFY2(status == 0, check.c_str());
