@@ -74,6 +74,7 @@ void MakeTable(const std::string& path, TCreateDbfType type, int codePage,
   table.Close();
   table.SetReadOnly(false);
   table.SetExclusive(true);
+  table.SetAutoFlush(false);
   table.Open();
   for (const TRow& row : rows) {
     table.Append();
