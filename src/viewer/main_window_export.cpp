@@ -110,9 +110,12 @@ std::unique_ptr<TBookmarkList> TfmOrvane::SelectedRows(TDataSource& source) {
     return list;
   QList<int> rows;
   for (const QModelIndex& index : FGrid->selectionModel()->selectedRows()) rows << index.row();
+  if (rows.isEmpty()) return list;
   std::sort(rows.begin(), rows.end());
+  const int current = model->CurrentRow();
   for (int row : rows)
     if (model->MoveToRow(row)) list->SetCurrentRowSelected(true);
+  if (current >= 0) model->MoveToRow(current);
   return list;
 }
 

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidgetItem>
 #include <filesystem>
 #include <memory>
 
@@ -146,6 +147,7 @@ class TfmTransferTest : public QObject {
   void cleanup();
   void ExportsEveryKindAndReadsItBack();
   void AsksAboutAnExistingTargetAndRefusesItself();
+  void ExportsOnlyTheSelectedRows();
   void CancelledExportLeavesNoFileAndShowsProgress();
   void ExportsTxtAndWorkbooksAndOpensThem();
   void ImportsEveryKind();
@@ -154,7 +156,7 @@ class TfmTransferTest : public QObject {
   void ConvertsOemToAnsiAndBack();
 
  private:
-  void Start(const std::string& table, bool messageBox = false);
+  void Start(const std::string& table, bool messageBox = false, bool multiSelect = false);
   QAction* Act(const char* name) { return FWindow->findChild<QAction*>(name); }
   QString Hint() { return FWindow->StatusPanels()->PanelText(spHints).trimmed(); }
   bool Shown(const std::string& kind, const std::string& text);
@@ -186,7 +188,7 @@ void TfmTransferTest::cleanup() {
   FDir.reset();
 }
 
-void TfmTransferTest::Start(const std::string& table, bool messageBox) {
+void TfmTransferTest::Start(const std::string& table, bool messageBox, bool multiSelect) {
   FWindow.reset();
   TViewerStartup startup;
   startup.ProgramPath = FDir->Path() + "/bin/orvanedbf";
@@ -199,6 +201,7 @@ void TfmTransferTest::Start(const std::string& table, bool messageBox) {
   FWindow->Settings().WriteBool("ReadOnly", false);
   FWindow->Settings().WriteBool("Exclusive", true);
   FWindow->Settings().WriteBool("MessageBox", messageBox);
+  FWindow->Settings().WriteBool("MultiSelect", multiSelect);
   FWindow->resize(1500, 700);
   FWindow->show();
   QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
@@ -246,6 +249,12 @@ void TfmTransferTest::ExportsEveryKindAndReadsItBack() {
       QCOMPARE(ReadBackCount(FFolder + "/" + c.File), 3);
     }
   }
+  // New files show in the tree.
+  std::vector<std::string> nodes;
+  for (const QTreeWidgetItem* node : FWindow->Tree()->AllNodes())
+    nodes.push_back(node->text(0).toStdString());
+  for (const char* file : {"out.CSV", "out.HTM", "out.DBF", "ado.XML"})
+    QVERIFY2(std::find(nodes.begin(), nodes.end(), file) != nodes.end(), file);
   // The result in a box when MessageBox is on.
   Start(FTable, true);
   FShown.clear();
@@ -284,6 +293,29 @@ void TfmTransferTest::AsksAboutAnExistingTargetAndRefusesItself() {
   QCOMPARE(Hint(), QString("[3] : more.DBF : Completed."));
   const std::string peer = PeerRead(FFolder + "/more.DBF");
   if (peer.rfind("NOPEER", 0) != 0) QVERIFY2(peer.rfind("6 ", 0) == 0, peer.c_str());
+}
+
+// With rows selected in the grid only those are written, and the table stays on its record.
+void TfmTransferTest::ExportsOnlyTheSelectedRows() {
+  Start(FTable, false, true);
+  QTableView* grid = FWindow->Grid();
+  QCOMPARE(grid->selectionMode(), QAbstractItemView::ExtendedSelection);
+  grid->setCurrentIndex(grid->model()->index(1, 0));
+  grid->selectionModel()->select(grid->model()->index(2, 0),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  grid->selectionModel()->select(grid->model()->index(0, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  FDialogs->Chosen = FFolder + "/picked.CSV";
+  Act("mnuExportCSV")->trigger();
+  QCOMPARE(Hint(), QString("[2] : picked.CSV : Completed."));
+  const std::string text =
+      QString::fromUtf16(
+          reinterpret_cast<const char16_t*>(test::ReadFileText(FFolder + "/picked.CSV").data() + 2))
+          .toStdString();
+  QVERIFY2(text.find("Ann") != std::string::npos && text.find("Dan") != std::string::npos &&
+               text.find("Bob") == std::string::npos,
+           text.c_str());
+  QCOMPARE(FWindow->Opener().EngineTable()->GetFieldRaw("NAME").substr(0, 3), std::string("Bob"));
 }
 
 // A million records: the progress window shows over the export; Esc and Yes stop it, and
