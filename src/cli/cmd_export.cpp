@@ -10,8 +10,10 @@
 #include "cli/cli_sources.h"
 #include "cli/commands.h"
 #include "dataset/copy_to_dbf.h"
-#include "export/excel_export.h"
 #include "dataset/transfer.h"
+#include "dataset/xb_table.h"
+#include "engine/core/file.h"
+#include "export/excel_export.h"
 #include "export/html_export.h"
 #include "export/text_export.h"
 #include "export/txt_listing.h"
@@ -249,6 +251,14 @@ TExportResult CopyToNewDbf(TDataSet& source, const std::string& out, TCreateDbfT
   return result;
 }
 
+// Writing over the table (or its memo or index) while reading it would replace the source with
+// what was read so far.
+void CheckNotOwnFile(const TDataSet& table, const std::string& input, const std::string& out) {
+  const auto* xbase = dynamic_cast<const TxbTable*>(&table);
+  if (xbase ? xbase->IsOwnFile(out) : SameFile(input, out))
+    throw EFailure("export: " + out + ": Can not replace itself.");
+}
+
 }  // namespace
 
 int RunExport(const TGlobalOptions& options, TArgs& args) {
@@ -270,11 +280,12 @@ int RunExport(const TGlobalOptions& options, TArgs& args) {
   } else {
     table = OpenDataTable(options, a.Table, a.Narrowing);
   }
+  // The writers describe their files in SCHEMA.INI beside them, which needs the folder.
+  std::string fileName = std::filesystem::absolute(a.Out).string();
+  CheckNotOwnFile(*table, a.Table, fileName);
   TInterruptGuard interrupts;
   auto progress = TTerminalProgress::ForStandardError("export", table->RecordCount());
   TExportResult result;
-  // The writers describe their files in SCHEMA.INI beside them, which needs the folder.
-  std::string fileName = std::filesystem::absolute(a.Out).string();
   if (format == TFormat::Dbf && a.Append) {
     result.Rows = AppendToDbf(options, *table, fileName, *progress);
     result.Cancelled = InterruptRequested();

@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "engine/core/errors.h"
 #include "engine/core/text.h"
+#include "engine/expr/exp_scope.h"
 #include "engine/index/index_factory.h"
 #include "engine/index/tag_checker.h"
 
@@ -133,13 +134,19 @@ int Create(const TGlobalOptions& options, TArgs& args) {
   auto progress = TTerminalProgress::ForStandardError("index", 0);
   auto table = OpenTable(options, a.Table, true);
   TCliIndexes indexes(*table, options, {}, false);
-  TxbIndexFile& file = indexes.Open(a.File.empty() ? TableBaseFile(*table) : a.File, true);
+  const std::string fileName = a.File.empty() ? TableBaseFile(*table) : a.File;
+  const std::string key = ExpressionTextForTable(*table, a.Key);
+  const std::string condition = ExpressionTextForTable(*table, a.For);
+  // Checked before the file is opened: opening creates a missing one.
+  CheckNewTag(IndexKindOfExtension(fileName), MakeIndexScope(*table).get(), table->OemText(), a.Tag,
+              key, condition);
+  TxbIndexFile& file = indexes.Open(fileName, true);
   if (!file.Lock()) throw EFailure("index create: cannot lock " + file.FileName());
   progress->SetTotal(table->RecordCount());
   table->Report = progress->HandlerReport();
-  file.CreateTag(a.Tag, ExpressionTextForTable(*table, a.Key), static_cast<int>(file.Kind()),
+  file.CreateTag(a.Tag, key, static_cast<int>(file.Kind()),
                  static_cast<int>(ChooseCollation(*table, requested)), a.Unique, !a.Descending,
-                 ExpressionTextForTable(*table, a.For));
+                 condition);
   FlushIndexFile(file);
   progress->Finish(true);
   table->Report = nullptr;
@@ -187,8 +194,9 @@ int Check(const TGlobalOptions& options, TArgs& args) {
                   << " more problems\n";
       std::cerr << file->FileName() << " " << tag.TagName() << ": " << report.Entries
                 << " entries, " << report.Pages << " pages, " << report.Depth << " levels"
-                << (tag.KeyFallback() ? ", key expression does not compile: records not checked"
-                                      : "")
+                << (tag.KeyFallback()   ? ", key expression does not compile: records not checked"
+                    : tag.ForFallback() ? ", FOR expression does not compile: records not checked"
+                                        : "")
                 << "\n";
     }
   }

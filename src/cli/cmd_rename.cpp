@@ -35,6 +35,11 @@ int RunRename(const TGlobalOptions& options, TArgs& args) {
   OpenHandlerIndexes(*t, {}, true);
   std::filesystem::path target(newName);
   if (!target.has_parent_path()) target = std::filesystem::path(t->Path()).parent_path() / target;
+  // A name that is a folder (or ends in a slash) is not a new file name: taken as one, the table
+  // would land beside the folder under the folder's name.
+  std::error_code ec;
+  if (!target.has_filename() || std::filesystem::is_directory(target, ec))
+    throw EFailure("rename: " + newName + " is a folder; give the new file name");
   if (!target.has_extension()) target += ".DBF";
   if (FileExists(target.string())) throw EFailure(target.string() + " exists already");
   t->Rename(target.string());

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -119,6 +120,11 @@ int Run(int argc, char** argv) {
       options.HasPassword = true;
     } else if (a == "--password-file") {
       std::string file = value();
+      // An ifstream opens a directory without complaint and reads nothing, which would pass
+      // an empty password: only a regular file (or a pipe such as /dev/stdin) is read.
+      std::error_code ec;
+      if (std::filesystem::is_directory(file, ec))
+        throw EFailure("cannot read the password file " + file + ": it is a folder");
       std::ifstream in(file);
       if (!in) throw EFailure("cannot read the password file " + file);
       options.Password = FirstLine(in);

@@ -265,6 +265,9 @@ class TxbTable : public TDataSet {
   std::string FileName() const;
   std::string MemoFileName() const;
   std::string ProductionIndexName() const;
+  // True when `path` is the table, its memo or one of its open index files: a write there
+  // would replace the data being read.
+  bool IsOwnFile(const std::string& path) const;
   bool ProductionIndexMissing() const;
   bool MemoMissing() const;
   uint8_t LanguageDriver() const;

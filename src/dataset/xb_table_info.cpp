@@ -7,6 +7,7 @@
 #include "dataset/xb_cursor.h"
 #include "dataset/xb_table.h"
 #include "engine/core/code_page.h"
+#include "engine/core/file.h"
 
 namespace orvane {
 namespace {
@@ -149,6 +150,15 @@ std::string TxbTable::FileName() const {
 
 std::string TxbTable::MemoFileName() const {
   return FCursor ? FCursor->MemoFileName() : std::string();
+}
+
+bool TxbTable::IsOwnFile(const std::string& path) const {
+  if (SameFile(path, FileName()) || SameFile(path, MemoFileName()) ||
+      SameFile(path, ProductionIndexName()))
+    return true;
+  for (const std::string& file : FIndexFiles)
+    if (SameFile(path, file)) return true;
+  return false;
 }
 
 std::string TxbTable::ProductionIndexName() const {

@@ -75,6 +75,8 @@ MessageTable BuildMessages() {
   set(TxbMsg::OnlyCompoundIndex, "Only compound index supported");
   set(TxbMsg::TableNotAssigned, "A table is not assigned to this object");
   set(TxbMsg::FilterNotBoolean, "Filter expression must return boolean result");
+  set(TxbMsg::ForNotBoolean, "FOR condition must return boolean result");
+  set(TxbMsg::TagNameTooLong, "Tag name %s is longer than %d characters");
   set(TxbMsg::NotBrowseMode, "Dataset is not in browse mode");
   set(TxbMsg::NotEditMode, "Dataset not in edit or insert mode");
   set(TxbMsg::ReadOnlyDataset, "Cannot modify a read-only dataset");

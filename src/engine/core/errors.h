@@ -117,6 +117,8 @@ enum class TxbMsg : int {
   OnlyCompoundIndex,
   TableNotAssigned,
   FilterNotBoolean,
+  ForNotBoolean,
+  TagNameTooLong,
   NotBrowseMode,
   NotEditMode,
   ReadOnlyDataset,

@@ -113,6 +113,14 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return ExpandFileName(a) == ExpandFileName(b);
+}
+
 std::string FindFileNoCase(const std::string& path) {
   if (FileExists(path)) return path;
   std::filesystem::path p(path);

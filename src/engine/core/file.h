@@ -174,4 +174,8 @@ std::string UpperPath(const std::string& path);
 
 bool FileExists(const std::string& path);
 
+// True when both names lead to the same file: the same inode when both exist (links and other
+// spellings of a path included), else the same expanded path.
+bool SameFile(const std::string& a, const std::string& b);
+
 }  // namespace orvane

@@ -9,15 +9,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/text.h"
+
 namespace orvane {
 namespace {
-
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return std::string();
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
 
 bool SameNoCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -48,15 +43,15 @@ void TIniFile::Parse(const std::string& content) {
     if (!text.empty() && text.back() == '\r') text.pop_back();
     pos = end + 1;
     TLine line{text, section, std::string(), std::string()};
-    std::string trimmed = Trim(text);
+    std::string trimmed = std::string(TrimControls(text));
     if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
-      section = Trim(trimmed.substr(1, trimmed.size() - 2));
+      section = std::string(TrimControls(std::string_view(trimmed).substr(1, trimmed.size() - 2)));
       line.Section = section;
     } else if (!trimmed.empty() && trimmed[0] != ';') {
       size_t eq = trimmed.find('=');
       if (eq != std::string::npos && eq > 0) {
-        line.Key = Trim(trimmed.substr(0, eq));
-        line.Value = Trim(trimmed.substr(eq + 1));
+        line.Key = std::string(TrimControls(std::string_view(trimmed).substr(0, eq)));
+        line.Value = std::string(TrimControls(std::string_view(trimmed).substr(eq + 1)));
       }
     }
     FLines.push_back(std::move(line));
@@ -104,8 +99,8 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
-  const std::string k = Trim(key);
-  const std::string v = Trim(value);
+  const std::string k = std::string(TrimControls(key));
+  const std::string v = std::string(TrimControls(value));
   const std::string text = k + "=" + v;
   int i = FindKey(section, k);
   if (i >= 0) {
@@ -119,12 +114,12 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
   // After the last non-blank line of the section, or a new section at the end.
   int insertAt = -1;
   for (size_t j = 0; j < FLines.size(); ++j) {
-    if (SameNoCase(FLines[j].Section, section) && (!Trim(FLines[j].Text).empty()))
+    if (SameNoCase(FLines[j].Section, section) && !TrimControls(FLines[j].Text).empty())
       insertAt = static_cast<int>(j) + 1;
   }
   TLine line{text, section, k, v};
   if (insertAt < 0) {
-    if (!FLines.empty() && !Trim(FLines.back().Text).empty())
+    if (!FLines.empty() && !TrimControls(FLines.back().Text).empty())
       FLines.push_back({std::string(), FLines.back().Section, std::string(), std::string()});
     FLines.push_back({"[" + section + "]", section, std::string(), std::string()});
     FLines.push_back(std::move(line));

@@ -263,6 +263,19 @@ std::string BaseName(std::string_view name) {
       name.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
 }
 
+std::string_view TrimSpaces(std::string_view text) {
+  const size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+}
+
+std::string_view TrimControls(std::string_view text) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 void PadText(std::string& buffer, char c, size_t n) {
   if (buffer.size() < n) buffer.append(n - buffer.size(), c);
 }

@@ -91,6 +91,10 @@ std::string BaseName(std::string_view name);
 void PadText(std::string& buffer, char c, size_t n);
 // Drops trailing spaces (0x20 only).
 void TrimRightSpaces(std::string& buffer);
+// text without leading and trailing spaces (0x20 only).
+std::string_view TrimSpaces(std::string_view text);
+// text without leading and trailing blanks and control characters (bytes up to 0x20).
+std::string_view TrimControls(std::string_view text);
 
 // Comparison of ANSI texts in the order a user expects from the system: signs before digits
 // before letters, letters in alphabet order with accented letters beside their base letter,

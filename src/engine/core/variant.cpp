@@ -26,19 +26,13 @@ int CompareNumbers(T a, T b) {
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
 // Decimal (or "$"/"0x" hexadecimal) integer text with optional sign and surrounding blanks.
 int32_t ParseInteger(std::string_view text) {
-  std::string_view rest = TrimBlanks(text);
+  std::string_view rest = TrimSpaces(text);
   bool negative = false;
   if (!rest.empty() && (rest.front() == '-' || rest.front() == '+')) {
     negative = rest.front() == '-';
@@ -67,7 +61,7 @@ int32_t ParseInteger(std::string_view text) {
 // Number text with the locale's decimal separator: [sign] digits [sep digits] [E [sign] digits],
 // surrounded by optional blanks.
 double ParseFloat(std::string_view text) {
-  std::string plain(TrimBlanks(text));
+  std::string plain(TrimSpaces(text));
   const char separator = EngineLocale().DecimalSeparator;
   size_t pos = 0;
   auto digits = [&plain, &pos]() {

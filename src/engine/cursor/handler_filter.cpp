@@ -39,7 +39,7 @@ std::vector<std::string> SplitNames(const std::string& names) {
   while (start <= names.size()) {
     size_t end = names.find(';', start);
     if (end == std::string::npos) end = names.size();
-    std::string name = TrimBlanks(names.substr(start, end - start));
+    std::string name(TrimSpaces(std::string_view(names).substr(start, end - start)));
     if (!name.empty()) out.push_back(UpperText(name));
     start = end + 1;
   }

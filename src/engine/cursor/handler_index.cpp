@@ -22,18 +22,12 @@ bool HasFolder(const std::string& name) {
 
 }  // namespace
 
-std::string TrimBlanks(const std::string& text) {
-  const size_t begin = text.find_first_not_of(' ');
-  if (begin == std::string::npos) return std::string();
-  return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
-}
-
 std::string UpperExtension(const std::string& name) {
   return UpperText(std::filesystem::path(name).extension().string());
 }
 
 std::string TxbHandler::ResolveIndexPath(const std::string& name) const {
-  std::string path = TrimBlanks(name);
+  std::string path(TrimSpaces(name));
   if (!HasFolder(path)) path = (std::filesystem::path(Path()).parent_path() / path).string();
   path = DefaultExt(path, CompanionExtension(Path(), ".CDX"));
   return FindFileNoCase(ExpandFileName(path));
@@ -63,7 +57,7 @@ TxbIndexFile* TxbHandler::IndexFile(int slot) const {
 }
 
 int TxbHandler::OpenIndex(const std::string& name) {
-  std::string fileName = TrimBlanks(name);
+  std::string fileName(TrimSpaces(name));
   const std::string ext = UpperExtension(fileName);
   if (IsVisualFoxPro()) {
     if (!ext.empty() && ext != ".CDX") RaiseTableMsg(TxbMsg::OnlyCompoundIndex);
@@ -97,7 +91,9 @@ int TxbHandler::OpenIndex(const std::string& name) {
   }
   if (!IndexFileOpened(*file)) {
     if (file->File() == nullptr) orvane::RaiseError(kErrFileNotFound, kLocIndexOpen, path);
-    orvane::RaiseError(kErrIndexOpen, kLocIndexOpen, path);
+    // The path alone does not tell the user what is wrong with the file.
+    const std::string reason = IndexFileErrorText(*file);
+    orvane::RaiseError(kErrIndexOpen, kLocIndexOpen, reason.empty() ? path : path + ": " + reason);
   }
   const int slot = AddIndexFile(std::move(file));
   if (slot < 0) RaiseTableMsg(TxbMsg::TooManyIndexes, std::to_string(kIndexSlots));
@@ -110,7 +106,7 @@ int TxbHandler::OpenIndexes(const std::string& list, const std::string& orderNam
   std::string text = list;
   while (!text.empty() && (text.back() == ' ' || text.back() == ',' || text.back() == ';'))
     text.pop_back();
-  if (TrimBlanks(text).empty()) return 1;
+  if (TrimSpaces(text).empty()) return 1;
   std::vector<std::string> names;
   std::string current;
   bool quoted = false;
@@ -238,7 +234,7 @@ int TxbHandler::ChooseCollation(int& kind, int collation) const {
 }
 
 int TxbHandler::SetOrder(const std::string& tagName, bool keepPosition) {
-  const std::string name = UpperText(TrimBlanks(tagName));
+  const std::string name = UpperText(TrimSpaces(tagName));
   if (name.empty()) {
     ClearRange();
     if (FOrder != nullptr) FOrder->ReleaseTree();

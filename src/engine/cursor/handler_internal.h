@@ -135,7 +135,4 @@ class TxbExactSeekSwap {
 // ".CDX" for "/data/people.cdx"; "" without an extension.
 std::string UpperExtension(const std::string& name);
 
-// text without leading and trailing blanks.
-std::string TrimBlanks(const std::string& text);
-
 }  // namespace orvane

@@ -203,8 +203,8 @@ int TxbHandler::CreateIndex(const std::string& fileName, const std::string& tagN
                             const std::string& keyExpr) {
   CloseIndexes();
   TxbReadCacheSwap cache(*this, true);
-  std::string name = TrimBlanks(fileName);
-  const std::string tag = tagName.size() < 32 ? TrimBlanks(tagName) : std::string();
+  std::string name(TrimSpaces(fileName));
+  const std::string tag(TrimSpaces(tagName));
   // New index files take the letter case of the table's name (t.dbf -> t.cdx).
   if (UpperExtension(name).empty()) name += CompanionExtension(Path(), ".CDX");
   SetIndexKind(name);
@@ -215,11 +215,10 @@ int TxbHandler::CreateIndex(const std::string& fileName, const std::string& tagN
                .string();
   const std::string path = ResolveIndexPath(name);
   const TxbIndexKind fileKind = IndexKindOfExtension(path);
-  // The index layer reads a key of a foreign file that does not compile as a constant; a new
-  // tag must not be made of one.
-  const TxbExpHandler keyCheck(FScope.get(), OemText(), false, keyExpr);
-  const TxbExpHandler forCheck(FScope.get(), OemText(), false, forExpr);
   if (fileKind == TxbIndexKind::Other) orvane::RaiseError(kErrUnknownIndex, kLocIndexOpen, path);
+  // The index layer reads a key of a foreign file that does not compile as a constant; a new
+  // tag must not be made of one, nor of a FOR that is no condition or a name cut short.
+  CheckNewTag(fileKind, FScope.get(), OemText(), tag, keyExpr, forExpr);
   int kind = static_cast<int>(fileKind);
   collation = ChooseCollation(kind, collation);
   const bool compact = fileKind == TxbIndexKind::CDX || fileKind == TxbIndexKind::IDX;
@@ -244,7 +243,7 @@ int TxbHandler::CreateIndex(const std::string& fileName, const std::string& tagN
   const bool ascending = direction == kIndexAscending || direction == kIndexGeneralAscending;
   TxbTableStateSwap state(*this, TxbTableState::Indexing);
   file->CreateTag(newTag, keyExpr, kind, collation, duplicates == 0, ascending,
-                  TrimBlanks(forExpr));
+                  std::string(TrimSpaces(forExpr)));
   return 0;
 }
 
@@ -265,7 +264,7 @@ int TxbHandler::DeleteTag(const std::string& tagName) {
 }
 
 int TxbHandler::DeleteIndexFile(const std::string& fileName) {
-  if (TrimBlanks(fileName).empty()) return 1;
+  if (TrimSpaces(fileName).empty()) return 1;
   const std::string path = ResolveIndexPath(fileName);
   if (!FileExists(path)) return 1;
   CloseIndexFile(path);

@@ -56,6 +56,9 @@ inline constexpr uint8_t kCdxOptionCompound = 64;
 inline constexpr uint8_t kCdxOptionDirectory = 128;
 inline constexpr int kCdxHeaderSize = 1024;
 inline constexpr int kCdxTagNameLength = 10;
+// First byte of a key in a tag with nullable keys (header option bit 2) when the value is not
+// null; a null key is 0x00 followed by blanks.
+inline constexpr uint8_t kCdxNotNullMarker = 0x80;
 
 class TxbCDXTag : public TxbIndexTag {
  public:
@@ -64,6 +67,8 @@ class TxbCDXTag : public TxbIndexTag {
   ~TxbCDXTag() override;
 
   void NormalizeKey(TxbIndexKeyData& cell, bool trimTrailing) override;
+  // The key of a value as NormalizeKey makes it, without the null marker of nullable keys.
+  void NormalizeValue(TxbIndexKeyData& cell, bool trimTrailing);
   // Stores the definition, takes key type and length from an evaluation of the key, writes a
   // fresh header and builds the tag from the table.
   void Define(const std::string& tagName, const std::string& keyExpr, bool unique, bool ascending,

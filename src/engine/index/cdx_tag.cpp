@@ -95,6 +95,18 @@ bool TxbCDXTag::ValidPageOffset(uint32_t offset) const {
 
 void TxbCDXTag::NormalizeKey(TxbIndexKeyData& cell, bool trimTrailing) {
   if (cell.Kind() == TxbVariantKind::Raw) return;  // already in stored form
+  NormalizeValue(cell, trimTrailing);
+  if (!NullableKeys() || FDirectory) return;
+  // Visual FoxPro stores the key of a nullable field behind a marker byte: 0x80 before a
+  // value, 0x00 for null. A key to seek is a value.
+  std::string marked(1, static_cast<char>(kCdxNotNullMarker));
+  if (!cell.IsEmpty())
+    marked.append(reinterpret_cast<const char*>(cell.Data()), static_cast<size_t>(cell.Length()));
+  if (marked.size() > static_cast<size_t>(FKeyLength)) marked.resize(FKeyLength);
+  cell.SetRaw(marked);
+}
+
+void TxbCDXTag::NormalizeValue(TxbIndexKeyData& cell, bool trimTrailing) {
   if (FKeyType == 'I' && FKeyLength == 4) {
     CdxIntegerKey(cell.AsInteger(), cell);
     return;

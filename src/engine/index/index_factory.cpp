@@ -6,6 +6,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/text.h"
+#include "engine/expr/exp_handler.h"
 #include "engine/index/cdx_index.h"
 #include "engine/index/mdx_index.h"
 #include "engine/index/ndx_index.h"
@@ -70,6 +71,25 @@ void FlushIndexFile(TxbIndexFile& file) {
   else
     for (int i = 0; i < file.TagCount(); ++i) file.TagByIndex(i)->ReleaseTree();
   file.WriteBackBlocks();
+}
+
+void CheckNewTag(TxbIndexKind kind, TxbExpUserLink* scope, bool oemText, const std::string& tagName,
+                 const std::string& keyExpr, const std::string& forExpr) {
+  const bool compound = kind == TxbIndexKind::CDX || kind == TxbIndexKind::MDX;
+  const std::string_view name = TrimControls(tagName);
+  if (compound && name.size() > static_cast<size_t>(kCdxTagNameLength))
+    RaiseTableMsg(TxbMsg::TagNameTooLong, std::string(name), kCdxTagNameLength);
+  if (scope == nullptr) return;
+  TxbExpHandler key(scope, oemText, false, keyExpr);  // raises the compiler's error
+  if (TrimControls(forExpr).empty()) return;
+  TxbExpHandler condition(scope, oemText, false, forExpr);
+  TxbExpValue value;
+  try {
+    condition.Evaluate(value);
+  } catch (const ExbEngineError&) {
+    return;  // the type is known only from a value; an error on this record says nothing of it
+  }
+  if (condition.ResultType() != TxbExpType::Boolean) RaiseTableMsg(TxbMsg::ForNotBoolean);
 }
 
 std::vector<TxbIndexTagDefinition> TagDefinitions(const TxbIndexFile& file) {

@@ -22,6 +22,7 @@
 
 namespace orvane {
 
+class TxbExpUserLink;
 class TxbFoxFile;
 
 // The kind of an index file by the extension of path (any case); Other for any other.
@@ -56,6 +57,15 @@ struct TxbIndexTagDefinition {
 };
 
 std::vector<TxbIndexTagDefinition> TagDefinitions(const TxbIndexFile& file);
+
+// Refuses a new tag of an index file of kind that would be useless or renamed without a word,
+// before anything is written: a name longer than a compound file's directory holds (CDX and MDX:
+// 10), a key that does not compile (the compiler's error), a FOR condition that does not compile or
+// does not give a logical value. Opening an existing tag is more lenient (a key that no longer
+// compiles keeps the tag readable); this check is for tags being made.
+// scope: the table's expression scope (the compiler's field names); oemText as the index's.
+void CheckNewTag(TxbIndexKind kind, TxbExpUserLink* scope, bool oemText, const std::string& tagName,
+                 const std::string& keyExpr, const std::string& forExpr);
 
 // Creates a new index file at path in file's format over table and defines file's tags in it
 // (the table handler builds the indexes of a packed table so). password as above.

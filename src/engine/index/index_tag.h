@@ -68,7 +68,9 @@ class TxbIndexTag {
   // constant -777 (KeyFallback) so the tag still reads in stored order, except for dBase IV
   // tables, where the failure is reported (code 10001).
   virtual void CompileKey();
-  // Compiles ForExpr; failures propagate.
+  // Compiles ForExpr. One that does not compile is handled as a key is (ForFallback: the tag
+  // reads in stored order, is no longer maintained and its checker reports it; dBase IV
+  // tables report the failure).
   virtual void CompileFor();
   // The key of the table's current record; false when there is no key expression.
   virtual bool EvaluateKey(TxbIndexKeyData& cell);
@@ -82,7 +84,9 @@ class TxbIndexTag {
   // Whether keys made here for records equal what the tag's writer stored: false when the key
   // expression fell back to a constant, and for the key forms a format reads but cannot make.
   // Such a tag reads in its stored order but is neither maintained nor checked record by record.
-  virtual bool KeysEvaluable() const { return FKeyHandler != nullptr && !FKeyFallback; }
+  virtual bool KeysEvaluable() const {
+    return FKeyHandler != nullptr && !FKeyFallback && !FForFallback;
+  }
   // Whether interior pages released unchanged may be used again without reading them, while
   // the file cannot change behind this object (PagesStable). Formats whose every write goes
   // through WriteBlock may say yes; false here.
@@ -155,6 +159,7 @@ class TxbIndexTag {
   bool Descending() const { return FDescending; }
   bool Reversed() const { return FReversed; }
   bool KeyFallback() const { return FKeyFallback; }
+  bool ForFallback() const { return FForFallback; }
   const TxbIndexKeyData& Current() const { return FCurrent; }
   bool AtBof() const { return FAtBof; }
   bool AtEof() const { return FAtEof; }
@@ -216,6 +221,7 @@ class TxbIndexTag {
   bool FReversed = false;
   bool FBusy = false;
   bool FKeyFallback = false;
+  bool FForFallback = false;
   std::unique_ptr<TxbExpHandler> FKeyHandler;
   std::unique_ptr<TxbExpHandler> FForHandler;
 

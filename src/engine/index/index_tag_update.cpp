@@ -18,14 +18,6 @@ namespace {
 
 constexpr int kLocCompileKey = 10000;
 
-std::string TrimmedText(const std::string& text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
-
 // Versions whose tags must not fall back to a constant key (their index files are dBase's).
 bool ReportsKeyErrors(uint8_t version) {
   switch (version) {
@@ -83,9 +75,9 @@ bool SameBytes(const TxbVariant& a, const TxbVariant& b) {
 
 void TxbIndexTag::Define(const std::string& tagName, const std::string& keyExpr, bool unique,
                          bool ascending, const std::string& forExpr) {
-  FTagName = UpperText(TrimmedText(tagName));
-  FKeyExpr = TrimmedText(keyExpr);
-  FForExpr = TrimmedText(forExpr);
+  FTagName = UpperText(TrimControls(tagName));
+  FKeyExpr = std::string(TrimControls(keyExpr));
+  FForExpr = std::string(TrimControls(forExpr));
   FHasFor = !FForExpr.empty();
   FUnique = unique;
   FAscending = ascending;
@@ -97,7 +89,7 @@ void TxbIndexTag::CompileKey() {
   FKeyHandler.reset();
   FKeyFallback = false;
   TxbExpUserLink* scope = FIndexFile.Scope();
-  if (scope == nullptr || TrimmedText(FKeyExpr).empty()) return;
+  if (scope == nullptr || TrimControls(FKeyExpr).empty()) return;
   try {
     FKeyHandler = std::make_unique<TxbExpHandler>(scope, FIndexFile.OemText(), false, FKeyExpr);
   } catch (const ExbTableExpression&) {
@@ -113,9 +105,17 @@ void TxbIndexTag::CompileKey() {
 
 void TxbIndexTag::CompileFor() {
   FForHandler.reset();
+  FForFallback = false;
   TxbExpUserLink* scope = FIndexFile.Scope();
   if (scope == nullptr || !FHasFor) return;
-  FForHandler = std::make_unique<TxbExpHandler>(scope, FIndexFile.OemText(), false, FForExpr);
+  try {
+    FForHandler = std::make_unique<TxbExpHandler>(scope, FIndexFile.OemText(), false, FForExpr);
+  } catch (const ExbTableExpression&) {
+    TxbFoxFile* table = FIndexFile.Table();
+    if (table != nullptr && ReportsKeyErrors(table->Version()))
+      FIndexFile.ReportError(kErrUnknownIndex, kLocCompileKey, std::string());
+    FForFallback = true;
+  }
 }
 
 bool TxbIndexTag::EvaluateKey(TxbIndexKeyData& cell) {

@@ -50,6 +50,9 @@ class TxbChecker {
     if (FTag.KeyFallback() && FTag.IndexFile().Table() != nullptr)
       Problem("the key expression " + FTag.KeyExpr() +
               " does not compile against the table; the tag cannot be kept current");
+    if (FTag.ForFallback() && FTag.IndexFile().Table() != nullptr)
+      Problem("the FOR expression " + FTag.ForExpr() +
+              " does not compile against the table; the tag cannot be kept current");
     if (checkRecords) CheckRecords();
   }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -130,6 +131,22 @@ void TxbDbfBuild::AddField(const std::string& name, char type, int decimals, int
   FFields.push_back(d);
 }
 
+namespace {
+
+struct TRemoveUnlessKept {
+  std::vector<std::string> Paths;
+  bool Keep = false;
+  TRemoveUnlessKept() = default;
+  TRemoveUnlessKept(const TRemoveUnlessKept&) = delete;
+  TRemoveUnlessKept& operator=(const TRemoveUnlessKept&) = delete;
+  ~TRemoveUnlessKept() {
+    if (Keep) return;
+    for (const std::string& path : Paths) std::remove(path.c_str());
+  }
+};
+
+}  // namespace
+
 void TxbDbfBuild::Build() {
   if (FBuilt) return;
   FBuilt = true;
@@ -138,10 +155,18 @@ void TxbDbfBuild::Build() {
   // The header stores both lengths in 16 bits; a table they cannot describe is not written.
   if (FRecordLength > 0xFFFF || headerLength > 0xFFFF) RaiseTableMsg(TxbMsg::FieldListInvalid);
   FTable = std::make_unique<TxbFile>(FFileName, false, true);
+  // A build that fails part way (a full disk) leaves no table or memo behind: half a header
+  // would be read as a damaged table, a table without its memo as one that lost its memos.
+  TRemoveUnlessKept written;
+  written.Paths.push_back(FTable->Path());
   FTable->CreateNew();
   WriteTable();
   FTable->Close();
-  if (FHasMemo) WriteMemoFile();
+  if (FHasMemo) {
+    written.Paths.push_back(FindFileNoCase(ExpandFileName(MemoFileName())));
+    WriteMemoFile();
+  }
+  written.Keep = true;
   std::vector<std::string> keep = {FTable->Path()};
   if (FHasMemo) keep.push_back(FindFileNoCase(ExpandFileName(MemoFileName())));
   // Written over an old table: its memo file and production index go with it.

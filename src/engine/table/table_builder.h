@@ -36,7 +36,8 @@
 // builder builds at most once. Build raises the file errors of TxbFile (creation 1108, writes
 // 1102) and "Field list is invalid" when the header cannot describe the fields (record or
 // header longer than 65535 bytes); the names, widths and decimals themselves are the caller's
-// to check. A table written over an existing one takes the place of its memo file and
+// to check; a build that fails removes the table and memo files it began. A table written
+// over an existing one takes the place of its memo file and
 // production index as well: old ones the new table does not replace are removed
 // (RemoveStaleCompanions). Destruction builds an unbuilt table only when no exception is unwinding,
 // and then swallows errors (call Build to see them).

@@ -297,7 +297,10 @@ TEST_F(MaintenanceTest, OpenIndexReportsMissingAndDamagedFiles) {
     FAIL() << "no error";
   } catch (const ExbTableError& e) {
     EXPECT_EQ(e.Code(), 2112);
-    EXPECT_EQ(std::string(e.what()), FDir.File("JUNK.CDX"));
+    // The path, then what is wrong with the file.
+    EXPECT_EQ(std::string(e.what()),
+              FDir.File("JUNK.CDX") +
+                  ": Index file JUNK.CDX: the tag directory has the key length 61166");
   }
   EXPECT_EQ(table->OpenIndex("PEOPLE"), -1);  // already open
   EXPECT_EQ(table->TagCount(), 4);
