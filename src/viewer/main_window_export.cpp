@@ -17,6 +17,7 @@
 #include "dataset/xb_table.h"
 #include "dialogs/progress_window.h"
 #include "engine/core/errors.h"
+#include "engine/core/file.h"
 #include "engine/core/text.h"
 #include "export/ado_xml_export.h"
 #include "export/excel_export.h"
@@ -40,11 +41,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kImportTitle = "Import from";
 constexpr const char* kWorkbookFilter = "Excel Files (*.xlsx;*.xls)|*.XLSX;*.XLS";
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return !b.empty() && fs::equivalent(a, b, ec);
-}
 
 void SetTablePath(TxbTable& table, const std::string& path) {
   const fs::path p(path);

@@ -46,12 +46,6 @@ std::string SourceDriverText(TSourceFileKind kind) {
   }
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  std::error_code ec;
-  return fs::equivalent(a, b, ec);
-}
-
 }  // namespace
 
 TXBaseOpener::TXBaseOpener(const TKeyedTexts& texts)
