@@ -445,6 +445,9 @@ class TxbTable : public TDataSet {
   // --- maintenance (browse state, exclusive table); both end on the first record
   void Pack();
   void Zap();
+  // Builds every tag of the open index files again from its definition (key, FOR condition,
+  // uniqueness, order).
+  void Reindex();
   // Renames the table (memo and same-named index files follow), closes the dataset and takes
   // the new folder and name. Requires: open.
   void RenameTable(const std::string& newPath);

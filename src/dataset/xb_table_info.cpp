@@ -351,6 +351,12 @@ void TxbTable::Zap() {
   First();
 }
 
+void TxbTable::Reindex() {
+  CheckBrowseMode();
+  OpenCursorOrRaise().Reindex();
+  First();
+}
+
 void TxbTable::RenameTable(const std::string& newPath) {
   CheckActive();
   TxbTableCursor& cursor = *FCursor;

@@ -29,7 +29,8 @@ void SetExport(TCommandState& c, const TWindowState& w) {
   for (const char* name : {"mnuExportCSV", "mnuExportTAB", "mnuExportXML", "mnuExportCdsXml",
                            "mnuExportHTM", "mnuExportDBF", "mnuExportTXT", "mnuExportXLS"})
     c[name].Enabled = data;
-  c["mnuExportAdoXml"].Enabled = data && w.Source.AdoAvailable && w.Source.AdoTableOpen;
+  // The ADO XML writer is the program's own: any data set can be written with it.
+  c["mnuExportAdoXml"].Enabled = data && w.Source.AdoAvailable;
 }
 
 void SetMaintenance(TCommandState& c, const TWindowState& w) {

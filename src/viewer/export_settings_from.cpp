@@ -12,14 +12,24 @@ char32_t FirstChar(const std::string& text, char32_t fallback) {
   return NextUtf8Char(text, pos);
 }
 
+template <class TSettings>
+TExportSettings Build(const TSettings& settings,
+                      std::string (TSettings::*read)(const std::string&) const) {
+  TExportSettings result = TExportSettings::Defaults();
+  result.Delimiter = FirstChar((settings.*read)("Delimiter"), result.Delimiter);
+  result.DecimalSep = FirstChar((settings.*read)("DecimalSep"), result.DecimalSep);
+  result.NoDoubleQuotes = (settings.*read)("NoDoubleQuotes") == "1";
+  return result;
+}
+
 }  // namespace
 
 TExportSettings ExportSettingsFrom(const TovIniFile& settings) {
-  TExportSettings result = TExportSettings::Defaults();
-  result.Delimiter = FirstChar(settings.ReadKey("Delimiter"), result.Delimiter);
-  result.DecimalSep = FirstChar(settings.ReadKey("DecimalSep"), result.DecimalSep);
-  result.NoDoubleQuotes = settings.ReadBool("NoDoubleQuotes");
-  return result;
+  return Build(settings, &TovIniFile::ReadKey);
+}
+
+TExportSettings ExportSettingsFrom(const TViewerSettings& settings) {
+  return Build(settings, &TViewerSettings::Read);
 }
 
 }  // namespace orvane

@@ -211,8 +211,10 @@ bool TDataSetGridModel::FetchBlock(int row) {
 const TDataSetGridModel::TRowTexts* TDataSetGridModel::RowTexts(int row) {
   auto it = FCache.find(row);
   if (it != FCache.end()) return &it->second;
-  // A record being edited stays where it is: rows are read again once it is posted.
-  if (!Browsing() || FBusy > 0) return nullptr;
+  // A record being edited stays where it is: rows are read again once it is posted. A walk
+  // over the dataset (an export letting the event loop run) has its views disabled: the
+  // rows wait until it ends, so that painting never moves the dataset under the walk.
+  if (!Browsing() || FBusy > 0 || FDataSet->ControlsDisabled()) return nullptr;
   if (!FetchBlock(row)) return nullptr;
   it = FCache.find(row);
   return it == FCache.end() ? nullptr : &it->second;
@@ -234,8 +236,8 @@ void TDataSetGridModel::ScheduleWalk(int row) {
 
 void TDataSetGridModel::WalkStep() {
   if (FDataSet == nullptr || !FLocator || FWalkTarget < 0) return;
-  if (!Browsing()) {
-    FWalkTimer.start(50);  // an edit is open: try again later
+  if (!Browsing() || FDataSet->ControlsDisabled()) {
+    FWalkTimer.start(50);  // an edit is open or a walk runs: try again later
     return;
   }
   bool there = false;

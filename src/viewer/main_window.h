@@ -49,10 +49,16 @@ class QModelIndex;
 
 namespace orvane {
 
+class TBookmarkList;
+class TDataSet;
+class TDataSource;
+class TFileRollback;
 class TFolderHistory;
 class TMemoFieldEditor;
 class TxbTable;
 class TStatusBar;
+class TfrmProgress;
+class TxbTable;
 
 struct TViewerStartup {
   std::string ProgramPath;             // the running program file
@@ -157,6 +163,35 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   void mnuPasteClick();
   void mnuSqlClearClick();
   void ToggleSetting(const char* key);
+
+  // main_window_export.cpp (Import and Export menus)
+  void mnuExportClick(int tag);
+  void mnuExportTXTClick();
+  void mnuExportXLSClick();
+  void mnuImportClick(int tag);
+  // The open data set when it has records; raises ovBadDataSet otherwise.
+  TDataSet& DataSetToExport() const;
+  // The grid's fully selected rows as a bookmark list of source (empty without any).
+  std::unique_ptr<TBookmarkList> SelectedRows(TDataSource& source);
+  std::unique_ptr<TfrmProgress> MakeProgress();
+  // Asks before an existing file is replaced (Yes/No); false: keep it and stop.
+  bool ConfirmOverwrite(const std::string& path);
+  void ShowTransferResult(int count, const std::string& path);
+  int WriteExport(int tag, TDataSet& dataSet, std::string& file, bool append,
+                  TBookmarkList* selection, TfrmProgress& progress);
+  int ExportToDbf(TDataSet& dataSet, const std::string& file, bool append, TBookmarkList* selection,
+                  TfrmProgress& progress);
+
+  // main_window_tools.cpp (maintenance commands of the Tools menu)
+  void mnuReindexClick();
+  void mnuPackClick();
+  void mnuZapClick();
+  void mnuRenameClick();
+  void mnuConvertClick();
+  // Switches the filter off and drops the index order of the open table.
+  void ClearFilterAndOrder(TxbTable& table);
+  // Runs a whole-table operation with the progress window, after the question.
+  void RunMaintenance(const char* questionKey, const std::function<void(TxbTable&)>& operation);
 
   // main_window_language.cpp
   std::vector<std::string> LanguageSearchFolders() const;

@@ -91,10 +91,11 @@ bool TfmOrvane::SharedKey(QKeyEvent* event) {
 void TfmOrvane::RunKeyAction(TKeyAction action) {
   switch (action) {
     case TKeyAction::NavigatorFind:  // the record navigator's Find is not there yet
-    case TKeyAction::Sort:
       return;
     case TKeyAction::NavigatorPrint:
-      if (FOpener->State().DataSetOpen) NotAvailable("mnuExportXLS");
+      if (FOpener->State().DataSetOpen) mnuExportXLSClick();
+      return;
+    case TKeyAction::Sort:
       return;
     case TKeyAction::Size:
       mnuSizeClick();

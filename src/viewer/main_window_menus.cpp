@@ -131,6 +131,13 @@ void TfmOrvane::ConnectCommands() {
       {"mnuShowDeleted", &TfmOrvane::mnuShowDeletedClick},
       {"mnuSize", &TfmOrvane::mnuSizeClick},
       {"mnuRecallRecord", &TfmOrvane::RecallRecord},
+      {"mnuExportTXT", &TfmOrvane::mnuExportTXTClick},
+      {"mnuExportXLS", &TfmOrvane::mnuExportXLSClick},
+      {"mnuReindex", &TfmOrvane::mnuReindexClick},
+      {"mnuPack", &TfmOrvane::mnuPackClick},
+      {"mnuZap", &TfmOrvane::mnuZapClick},
+      {"mnuRename", &TfmOrvane::mnuRenameClick},
+      {"mnuConvert", &TfmOrvane::mnuConvertClick},
   };
   static const TTreeHandler kTreeCommands[] = {
       {"mnuExpand", &TDataTree::ExpandSelected},   {"mnuCollapse", &TDataTree::CollapseSelected},
@@ -140,6 +147,9 @@ void TfmOrvane::ConnectCommands() {
   for (auto& [name, action] : FActions) {
     if (action->isSeparator() || action->menu()) continue;
     std::function<void()> run = [this, name = name] { NotAvailable(name); };
+    const int tag = action->data().toInt();
+    if (name.rfind("mnuExport", 0) == 0) run = [this, tag] { mnuExportClick(tag); };
+    if (name.rfind("mnuImport", 0) == 0) run = [this, tag] { mnuImportClick(tag); };
     for (const THandler& h : kHandlers)
       if (name == h.Name) run = [this, m = h.Method] { (this->*m)(); };
     for (const TTreeHandler& h : kTreeCommands)

@@ -1,6 +1,8 @@
 #include "viewer/qt_user_dialogs.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -67,6 +69,50 @@ class TQtUserDialogs : public TUserDialogs {
     dialog.setDefaultSuffix(Q(defaultExt));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first().toStdString();
+  }
+
+  std::optional<std::string> ChooseExportFile(const TFileQuestion& q) override {
+    QFileDialog dialog(FParent, Q(q.Title), Q(q.Folder), QtFileFilter(q.Filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setDefaultSuffix(Q(q.DefaultExt));
+    dialog.selectFile(Q(q.FileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first().toStdString();
+  }
+
+  std::optional<std::string> ChooseImportFile(const TFileQuestion& q) override {
+    QFileDialog dialog(FParent, Q(q.Title), Q(q.Folder), QtFileFilter(q.Filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(Q(q.DefaultExt));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first().toStdString();
+  }
+
+  TAnswer AskYesNoCancel(const std::string& text) override {
+    QMessageBox box(QMessageBox::Question, Q(FTexts.Message("xMsgDlgConfirm")), Q(text),
+                    QMessageBox::NoButton, FParent);
+    QAbstractButton* yes = box.addButton(Q(FTexts.Message("xMsgDlgYes")), QMessageBox::YesRole);
+    QAbstractButton* no = box.addButton(Q(FTexts.Message("xMsgDlgNo")), QMessageBox::NoRole);
+    box.addButton(Q(FTexts.Message("xMsgDlgCancel")), QMessageBox::RejectRole);
+    box.exec();
+    if (box.clickedButton() == yes) return TAnswer::Yes;
+    if (box.clickedButton() == no) return TAnswer::No;
+    return TAnswer::Cancel;
+  }
+
+  std::optional<std::string> AskText(const std::string& caption, const std::string& prompt,
+                                     const std::string& value) override {
+    bool ok = false;
+    QString text =
+        QInputDialog::getText(FParent, Q(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
+    if (!ok) return {};
+    return text.toStdString();
+  }
+
+  void OpenDocument(const std::string& path) override {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
   }
 
  private:

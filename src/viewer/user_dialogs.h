@@ -9,6 +9,17 @@
 
 namespace orvane {
 
+// A file dialog of the Import and Export commands.
+struct TFileQuestion {
+  std::string Title;       // "Export to CSV", "Import from"
+  std::string Filter;      // "Description|*.A;*.B"
+  std::string Folder;      // where the dialog starts
+  std::string FileName;    // proposed name (export), empty for import
+  std::string DefaultExt;  // without the point: "CSV"; added to a name without extension
+};
+
+enum class TAnswer { Yes, No, Cancel };
+
 class TUserDialogs {
  public:
   virtual ~TUserDialogs() = default;
@@ -40,6 +51,27 @@ class TUserDialogs {
                                                       const std::string& /*title*/) {
     return std::nullopt;
   }
+  // The target of an export: a file to write, without asking about an existing one (the
+  // command asks itself). Nothing when cancelled.
+  virtual std::optional<std::string> ChooseExportFile(const TFileQuestion& /*question*/) {
+    return std::nullopt;
+  }
+  // An existing file to import. Nothing when cancelled.
+  virtual std::optional<std::string> ChooseImportFile(const TFileQuestion& /*question*/) {
+    return std::nullopt;
+  }
+  // A Yes/No/Cancel question.
+  virtual TAnswer AskYesNoCancel(const std::string& text) {
+    return AskYesNo(text, false) ? TAnswer::Yes : TAnswer::No;
+  }
+  // A line of text (an input box); nothing when cancelled.
+  virtual std::optional<std::string> AskText(const std::string& /*caption*/,
+                                             const std::string& /*prompt*/,
+                                             const std::string& /*value*/) {
+    return std::nullopt;
+  }
+  // Opens a written file with the desktop's default application.
+  virtual void OpenDocument(const std::string& /*path*/) {}
 };
 
 }  // namespace orvane

@@ -180,6 +180,9 @@ void TXBaseOpener::AfterOpen(const std::string& path, bool history, bool fallbac
   FState.FallbackFailed = fallbackFailed;
   FState.IsHistoryTable = history;
   FState.InDatabaseContainer = FTable->IsInDatabase();
+  // The text, HTML and XML readers are built in: every import kind can feed the table.
+  FState.TextReaders = true;
+  FState.AdoAvailable = true;
   FState.DisplayName = fs::path(path).filename().string();
   FState.BaseName = MakeSafeName(FState.DisplayName);
   ConnectSql(fs::path(path).parent_path().string());

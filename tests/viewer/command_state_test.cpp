@@ -110,6 +110,7 @@ TEST(CommandStateTest, ImportAndExportFollowWritabilityReadersAndContent) {
   c = ComputeCommandState(w);
   EXPECT_TRUE(Enabled(c, "mnuImportCSV"));
   EXPECT_TRUE(Enabled(c, "mnuImportAdoXml"));
+  EXPECT_TRUE(Enabled(c, "mnuExportAdoXml"));
   w.Source.Empty = true;
   c = ComputeCommandState(w);
   EXPECT_FALSE(Enabled(c, "mnuExportCSV"));

@@ -48,10 +48,32 @@ class TRecordingDialogs : public TUserDialogs {
     return Chosen;
   }
 
+  std::optional<std::string> ChooseExportFile(const TFileQuestion& q) override {
+    Shown->push_back(
+        {"export", q.Title + "|" + q.Filter + "|" + q.DefaultExt, q.Folder + "|" + q.FileName});
+    return Chosen;
+  }
+  std::optional<std::string> ChooseImportFile(const TFileQuestion& q) override {
+    Shown->push_back({"import", q.Title + "|" + q.Filter, q.Folder});
+    return Chosen;
+  }
+  TAnswer AskYesNoCancel(const std::string& text) override {
+    Shown->push_back({"ask3", "", text});
+    return ThreeWay;
+  }
+  std::optional<std::string> AskText(const std::string& caption, const std::string& prompt,
+                                     const std::string& value) override {
+    Shown->push_back({"input", caption + "|" + prompt, value});
+    return Typed;
+  }
+  void OpenDocument(const std::string& path) override { Shown->push_back({"open", "", path}); }
+
   // Shared with the test, which keeps it after the window took the dialogs.
   std::vector<TShown>* Shown = nullptr;
   bool Answer = false;
   std::optional<std::string> Chosen;
+  TAnswer ThreeWay = TAnswer::Cancel;
+  std::optional<std::string> Typed;
 };
 
 // Opens DBF tables "into the grid": the state says an engine table is open, writable when the

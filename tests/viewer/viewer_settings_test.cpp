@@ -1,11 +1,10 @@
 // The settings the viewer hands to the export writers, read from the settings file.
 
-#include "viewer/export_settings_from.h"
-
 #include <gtest/gtest.h>
 
 #include "support/engine_settings_guard.h"
 #include "support/temp_dir.h"
+#include "viewer/export_settings_from.h"
 
 namespace orvane::test {
 namespace {
