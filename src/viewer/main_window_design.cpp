@@ -17,15 +17,6 @@ bool DesignReadOnly(const TxbTable& table) {
   return table.ReadOnly() || !table.Exclusive();
 }
 
-void ClearFilterAndOrder(TxbTable& table) {
-  if (table.State() != TDataSetState::dsBrowse) table.Cancel();
-  if (table.Filtered()) {
-    table.SetFiltered(false);
-    table.SetFilterText(std::string());
-  }
-  table.SetIndexName(std::string());
-}
-
 }  // namespace
 
 void TfmOrvane::ShowStructure(bool createMode) {

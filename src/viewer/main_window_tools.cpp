@@ -44,6 +44,7 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 void TfmOrvane::ClearFilterAndOrder(TxbTable& table) {
+  if (table.State() != TDataSetState::dsBrowse) table.Cancel();
   if (table.Filtered()) {
     table.SetFiltered(false);
     table.SetFilterText(std::string());

@@ -250,12 +250,15 @@ void TfmOrvaneTest::AppliesCommandStateWithNothingOpen() {
   });
   Act("mnuCreateDBF")->trigger();
   QCOMPARE(caption, QString("Structure of UNTITLED"));
-  Act("mnuPaste")->trigger();  // with the focus outside the SQL panel: not available yet
-  QVERIFY(Shown("error", "Paste (Ctrl+V): not available yet."));
+  // A command that fails shows its error, which "Error Info" shows again.
+  FDialogs->Chosen = FDir->Path() + "/gone";
+  Act("mnuOpen")->trigger();
+  const std::string gone = "Directory not found:\n" + FDir->Path() + "/gone";
+  QVERIFY(Shown("error", gone));
   QVERIFY(Act("mnuErrorInfo")->isEnabled());
   FShown.clear();
   Act("mnuErrorInfo")->trigger();
-  QVERIFY(Shown("error", "Paste (Ctrl+V): not available yet."));
+  QVERIFY(Shown("error", gone));
 }
 
 void TfmOrvaneTest::TogglesHideTreeAndSqlPanel() {
