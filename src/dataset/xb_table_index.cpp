@@ -122,7 +122,8 @@ bool TxbTable::IndexIsUnique(int n) const {
 
 bool TxbTable::IndexIsAscending(int n) const {
   const TxbIndexTag* tag = FCursor ? FCursor->TagByOrdinal(n) : nullptr;
-  return tag == nullptr || !tag->Descending();
+  // A descending CDX tag keeps ascending keys and is read end to end (Reversed).
+  return tag == nullptr || !(tag->Descending() || tag->Reversed());
 }
 
 int TxbTable::IndexCollation(int n) const {

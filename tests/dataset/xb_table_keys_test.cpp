@@ -48,10 +48,10 @@ class TxbTableKeysTest : public ::testing::Test {
   }
 
   void Index(const std::string& table, const std::string& file, const std::string& tag,
-             const std::string& expr, bool unique) {
+             const std::string& expr, bool unique, int direction = kIndexAscending) {
     TxbFox handler(FDir.File(table), false, true);
     int collation = 0;
-    handler.CreateIndex(FDir.File(file), tag, collation, kIndexAscending, unique ? 0 : 1, "", expr);
+    handler.CreateIndex(FDir.File(file), tag, collation, direction, unique ? 0 : 1, "", expr);
   }
 
   std::unique_ptr<TxbTable> Open(const std::string& name, const std::vector<std::string>& indexes,
@@ -185,17 +185,22 @@ TEST_F(TxbTableKeysTest, TagInformationNumbersTheOpenTags) {
   Build(TCreateDbfType::FoxPro2, "K.DBF", {{"NAME", 'C', 8}, {"CODE", 'C', 4}});
   Index("K.DBF", "K.CDX", "NAME", "UPPER(NAME)", true);
   Index("K.DBF", "K.CDX", "CODE", "CODE", false);
+  // A descending CDX tag is stored reversed: it must not pass for an ascending one (the SQL
+  // layer walks only ascending tags for ranges).
+  Index("K.DBF", "K.CDX", "BACK", "NAME", false, kIndexDescending);
   auto table = Open("K.DBF", {"K.CDX"}, "CODE");
-  ASSERT_EQ(table->IndexCount(), 2);
+  ASSERT_EQ(table->IndexCount(), 3);
   const int name = table->IndexOfTag("name");
-  const int code = table->IndexOfExpression("CODE");
-  EXPECT_EQ(name + code, 3);
+  const int code = table->IndexOfTag("CODE");
+  const int back = table->IndexOfTag("BACK");
+  EXPECT_EQ(name + code + back, 6);
   EXPECT_EQ(table->IndexExpression(name), "UPPER(NAME)");
   EXPECT_TRUE(table->IndexIsUnique(name));
   EXPECT_FALSE(table->IndexIsUnique(code));
   EXPECT_TRUE(table->IndexIsAscending(code));
+  EXPECT_FALSE(table->IndexIsAscending(back));
   EXPECT_EQ(table->CurrentIndexNo(), code);
-  EXPECT_EQ(table->IndexTagName(3), "");
+  EXPECT_EQ(table->IndexTagName(4), "");
   EXPECT_EQ(table->IndexOfTag("NOPE"), 0);
 }
 
