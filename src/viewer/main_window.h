@@ -145,7 +145,6 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   TLocalMenuInput LocalMenuInput() const;
 
   // main_window_commands.cpp
-  [[noreturn]] void NotAvailable(const std::string& commandName) const;
   void mnuOpenClick();
   void mnuCloseClick();
   void mnuExitClick();
@@ -190,6 +189,8 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   void mnuConvertClick();
   // Switches the filter off and drops the index order of the open table.
   void ClearFilterAndOrder(TxbTable& table);
+  // The index-file selection dialog for the open table (Shift+Ctrl+I).
+  void SelectIndexFiles();
   // Runs a whole-table operation with the progress window, after the question.
   void RunMaintenance(const char* questionKey, const std::function<void(TxbTable&)>& operation);
 

@@ -44,10 +44,6 @@ void TfmOrvane::RunCommand(const std::function<void()>& command) {
   RefreshUserInterface(false);
 }
 
-void TfmOrvane::NotAvailable(const std::string& commandName) const {
-  throw EViewerError(FormatText(FTexts.Message("ovMsgNotAvailable"), {CaptionOf(commandName)}));
-}
-
 // --- public operations
 
 bool TfmOrvane::OpenFileByPath(const std::string& path) {

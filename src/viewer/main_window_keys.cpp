@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 
+#include "dataset/xb_table.h"
 #include "viewer/main_window.h"
 
 namespace orvane {
@@ -77,7 +78,8 @@ TKeyContext TfmOrvane::KeyContext() const {
   // Sort hands over to the record navigator, which is not there yet.
   c.SortEnabled = false;
   c.SizeEnabled = c.DataSetOpen && !state.Source.Editing && MultiSelectEnabled(state.Source);
-  c.IndexFilesAllowed = false;  // needs the engine table's index list
+  const TxbTable* table = FOpener->EngineTable();
+  c.IndexFilesAllowed = table != nullptr && table->Active();
   return c;
 }
 
@@ -115,7 +117,8 @@ void TfmOrvane::RunKeyAction(TKeyAction action) {
                          DisplayText(FTexts.Message("ovKeyboardTips")));
       return;
     case TKeyAction::SelectIndexFiles:
-      NotAvailable("mnuIndex");
+      SelectIndexFiles();
+      return;
     case TKeyAction::ToggleNonCompoundIdx:
       ToggleNonCompoundIndexes();
       return;

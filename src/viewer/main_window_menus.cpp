@@ -21,8 +21,8 @@ QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
 
-// The handlers of the items that do something now; every other item reports that its command
-// is not available yet.
+// The handlers of the menu items, by name; the items handled by a name pattern follow in
+// ConnectCommands.
 struct THandler {
   const char* Name;
   void (TfmOrvane::*Method)();
@@ -146,7 +146,7 @@ void TfmOrvane::ConnectCommands() {
   };
   for (auto& [name, action] : FActions) {
     if (action->isSeparator() || action->menu()) continue;
-    std::function<void()> run = [this, name = name] { NotAvailable(name); };
+    std::function<void()> run = [] {};
     const int tag = action->data().toInt();
     if (name.rfind("mnuExport", 0) == 0) run = [this, tag] { mnuExportClick(tag); };
     if (name.rfind("mnuImport", 0) == 0) run = [this, tag] { mnuImportClick(tag); };
