@@ -138,6 +138,22 @@ struct TxbIndexQuestion {
 };
 using TxbIndexQuestionEvent = std::function<bool(const TxbIndexQuestion&, std::string& answer)>;
 
+// What FindInField asks: the value to search for (label, initial text); false when cancelled.
+using TxbSearchValueEvent = std::function<bool(const std::string& label, std::string& value)>;
+// What RangeByField asks: the low and high bound of a key range, checked against the field.
+struct TxbKeyRangeQuestion {
+  std::string Label;  // the field's label, in double quotes and a blank
+  std::string Low;    // in-out: the bounds, both the field's current text at first
+  std::string High;
+  bool GeneralCollation = false;  // the current order's collation is GENERAL
+  bool OemText = false;           // the table's text is OEM
+  int FieldLength = 0;
+  char FieldType = 'C';
+};
+using TxbKeyRangeEvent = std::function<bool(TxbKeyRangeQuestion& question)>;  // true: OK
+// An information message of the find and range commands ("Search value not found").
+using TxbMessageEvent = std::function<void(const std::string& text)>;
+
 // The normalised form of a folder: trimmed, "" and "." the current folder, an existing file
 // its folder, always with a trailing '/'. A path that is neither a file nor a folder gives
 // its folder part when that exists, else the path itself.
@@ -390,6 +406,18 @@ class TxbTable : public TDataSet {
   // OrderByField for a data field of the dataset (false for others).
   bool SortByField(const std::string& fieldName);
   TxbIndexQuestionEvent OnIndexQuestion;  // unassigned: every question is answered No
+  // The find command: orders by the field (OrderByField, forSearch), asks OnAskSearchValue for
+  // the value and seeks it (ordered) or locates it (not ordered); true when the search used the
+  // index order. Not found: "Search value not found" or "Exact match value not found: \"" +
+  // value + "\"" through OnMessage; errors raise "Find operation error: " + reason.
+  bool FindInField(const std::string& fieldName);
+  // The range command: removes an active range, or orders by the field and asks OnAskKeyRange
+  // for the bounds and sets the key range; true when the order is by the field. An empty result
+  // cancels the range with "Result of filter is empty!" through OnMessage.
+  bool RangeByField(const std::string& fieldName);
+  TxbSearchValueEvent OnAskSearchValue;  // unassigned: the search is cancelled
+  TxbKeyRangeEvent OnAskKeyRange;        // unassigned: the range is cancelled
+  TxbMessageEvent OnMessage;             // unassigned: messages are dropped
   // State of the last OrderByField: the field, its label, its tag, type letter, the record
   // before, and whether the order may change (no active master).
   std::string SortFieldName;
