@@ -207,6 +207,8 @@ void TfmTransferTest::Start(const std::string& table, bool messageBox, bool mult
   QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
   QVERIFY(FWindow->OpenFileByPath(table));
   FWindow->RefreshUserInterface(true);
+  // The grid shows its first screen before a command starts, as it does for a user.
+  QTest::qWait(50);
 }
 
 bool TfmTransferTest::Shown(const std::string& kind, const std::string& text) {
@@ -398,6 +400,7 @@ void TfmTransferTest::ExportsTxtAndWorkbooksAndOpensThem() {
       &out);
   QCOMPARE(Q(out).trimmed(), QString("4"));  // the labels and three records
   QDir().mkpath(ORVANE_SCREENSHOT_DIR);
+  QTest::qWait(50);  // the grid learns the exact row count from the event loop
   QVERIFY(FWindow->grab().save(QString(ORVANE_SCREENSHOT_DIR) + "/export-result.png"));
 }
 
