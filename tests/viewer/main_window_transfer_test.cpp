@@ -151,6 +151,7 @@ class TfmTransferTest : public QObject {
   void CancelledExportLeavesNoFileAndShowsProgress();
   void ExportsTxtAndWorkbooksAndOpensThem();
   void ImportsEveryKind();
+  void CancelledImportSaysSo();
   void PackZapAndReindexKeepTheForTag();
   void RenamesWithCompanionFiles();
   void ConvertsOemToAnsiAndBack();
@@ -441,6 +442,34 @@ void TfmTransferTest::ImportsEveryKind() {
   int status = 0;
   const std::string check = Cli("index check " + FTable, &status);
   QVERIFY2(status == 0, check.c_str());
+}
+
+// A cancelled import keeps what it appended and says it was aborted, with the count.
+void TfmTransferTest::CancelledImportSaysSo() {
+  const std::string csv = FFolder + "/many.CSV";
+  {
+    std::string text = "NAME,QTY\n";
+    for (int i = 0; i < 300000; ++i)
+      text += "n" + std::to_string(i) + "," + std::to_string(i % 97) + "\n";
+    test::WriteFileText(csv, text);
+  }
+  Start(FTable);
+  FDialogs->Chosen = csv;
+  FDialogs->Answer = true;  // "ESC key was pressed. Cancel work?" - Yes
+  QTimer::singleShot(300, FWindow.get(), [&] {
+    QCoreApplication::postEvent(FWindow->Grid(),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  });
+  Act("mnuImportCSV")->trigger();
+  QVERIFY(Shown("ask", "ESC key was pressed. Cancel work?"));
+  const QString hint = Hint();
+  QVERIFY2(hint.endsWith(" : many.CSV : Operation has been aborted."), qPrintable(hint));
+  const int appended = hint.mid(1, hint.indexOf(']') - 1).toInt();
+  QVERIFY2(appended > 0 && appended < 300000, qPrintable(hint));
+  FWindow->CloseEverything();
+  TxbTable table;
+  OpenTable(table, FTable, false);
+  QCOMPARE(table.RecordCount(), 5 + appended);
 }
 
 void TfmTransferTest::PackZapAndReindexKeepTheForTag() {
