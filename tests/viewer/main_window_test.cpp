@@ -30,6 +30,7 @@
 #include "support/temp_dir.h"
 #include "viewer/command_table.h"
 #include "viewer/grid_model.h"
+#include "viewer/qt_string.h"
 #include "viewer/service_layer.h"
 #include "viewer/status_bar.h"
 #include "viewer/viewer_fakes.h"
@@ -42,10 +43,6 @@ const std::string kNotesError =
     "/notes.csv: line 1: the quoted value that starts here is not closed";
 
 namespace fs = std::filesystem;
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 }  // namespace
 

@@ -28,6 +28,7 @@
 #include "support/engine_settings_guard.h"
 #include "support/temp_dir.h"
 #include "viewer/main_window.h"
+#include "viewer/qt_string.h"
 #include "viewer/status_bar.h"
 #include "viewer/viewer_fakes.h"
 
@@ -131,10 +132,6 @@ int TagKeyCount(const std::string& path, const std::string& tag) {
   int count = 0;
   for (table.First(); !table.Eof(); table.Next()) ++count;
   return count;
-}
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
 }
 
 }  // namespace
