@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,24 @@ void MakeNullableTable(TxbTable& table, const std::string& folder) {
   table.Post();
 }
 
+// "<record>\t<field>" -> value as python3-dbf reads the table (null: ""); empty when the
+// peer is not installed.
+std::map<std::string, std::string> ReadWithPythonDbf(const std::string& path) {
+  std::string output;
+  test::RunCommand(std::string("/usr/bin/python3 '") + ORVANE_SOURCE_DIR +
+                       "/tests/peers/readback_dbf.py' '" + path + "' 2>&1",
+                   &output);
+  std::map<std::string, std::string> values;
+  std::stringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("V\t", 0) != 0) continue;
+    const size_t value = line.find('\t', line.find('\t', 2) + 1);
+    values[line.substr(2, value - 2)] = line.substr(value + 1);
+  }
+  return values;
+}
+
 // Nulls of nullable fields stay null through a structure change that keeps the fields
 // nullable (widened, moved, with a new field), and values stay values: a null that came back
 // as blanks and zeros would be indistinguishable from a real 0 or empty name.
@@ -72,6 +92,14 @@ TEST(TableRestructure, NullsStayNullAndValuesStayValues) {
   EXPECT_EQ(table.FieldByName("QTY").AsString(), "0");
   EXPECT_FALSE(table.FieldByName("BORN").IsNull());
   for (const char* name : {"NAME", "QTY", "BORN"}) EXPECT_FALSE(table.FieldNullFlag(name)) << name;
+  const std::string path = table.FileName();
+  table.Close();
+  const auto peer = ReadWithPythonDbf(path);
+  if (peer.empty()) GTEST_SKIP() << "python3-dbf is not installed";
+  EXPECT_EQ(peer.at("1\tQTY"), "");
+  EXPECT_EQ(peer.at("2\tQTY"), "0.000000");
+  EXPECT_EQ(peer.at("2\tBORN"), "2001-02-03");
+  EXPECT_EQ(peer.at("1\tCODE"), "A1");
 }
 
 }  // namespace
