@@ -2,12 +2,13 @@
 // its OEM and ANSI code pages.
 
 #include <charconv>
+#include <filesystem>
 #include <iostream>
 
 #include "cli/cli_handler.h"
 #include "cli/commands.h"
+#include "dataset/table_convert.h"
 #include "engine/core/code_page.h"
-#include "engine/cursor/text_conversion.h"
 #include "engine/table/language_driver.h"
 
 namespace orvane::cli {
@@ -21,12 +22,14 @@ const char* const kCodepageHelp =
     "sharing for --set.\n";
 
 const char* const kConvertHelp =
-    "Usage: orvanedbf-cli convert TABLE --to-ansi|--to-oem\n"
+    "Usage: orvanedbf-cli convert TABLE --to-ansi|--to-oem [--index FILE]...\n"
     "\n"
     "Converts the text of every C field and memo of the table's live records from its OEM code\n"
     "page to the ANSI code page (--to-ansi) or back (--to-oem), and marks the table with the\n"
     "new code page. The code pages are those of --ansi-cp and --oem-cp (by default from the\n"
-    "locale). A character the new code page lacks becomes '?'.\n";
+    "locale). A character the new code page lacks becomes '?'. The work is done on copies of\n"
+    "the table, its memo, its production index and the index files given with --index, whose\n"
+    "tags are built again; the copies replace the files at the end, all or nothing.\n";
 
 int RunCodepage(const TGlobalOptions& options, TArgs& args) {
   std::string table;
@@ -58,6 +61,7 @@ int RunCodepage(const TGlobalOptions& options, TArgs& args) {
 int RunConvert(const TGlobalOptions& options, TArgs& args) {
   std::string table;
   int direction = 0;  // 1 to ANSI, 2 to OEM
+  std::vector<std::string> indexFiles;
   while (!args.Done()) {
     const std::string a = args.Next();
     if (a == "--to-ansi" || a == "--to-oem") {
@@ -65,6 +69,8 @@ int RunConvert(const TGlobalOptions& options, TArgs& args) {
       if (direction != 0 && direction != wanted)
         throw EUsage("convert: give one of --to-ansi and --to-oem");
       direction = wanted;
+    } else if (a == "--index") {
+      indexFiles.push_back(std::filesystem::absolute(args.Value(a)).string());
     } else if (!a.empty() && a[0] == '-') {
       throw EUsage("convert: unknown option " + a);
     } else if (table.empty()) {
@@ -82,8 +88,11 @@ int RunConvert(const TGlobalOptions& options, TArgs& args) {
       throw EFailure(std::string("the text of the table is ") + (t->OemText() ? "OEM" : "ANSI") +
                      " already");
     path = t->Path();
+    indexFiles.insert(indexFiles.begin(), {t->MemoFileName(), t->ProductionIndexPath()});
   }
-  const int codePage = ConvertTableText(path, options.Password);
+  // All or nothing, on copies, with every tag built again for the converted keys.
+  const int codePage = ConvertTableCodePage(path, ExistingCompanions(path, indexFiles),
+                                            options.Password, [](int, int, int) {});
   std::cerr << "convert: the table is now in code page " << codePage << "\n";
   return 0;
 }

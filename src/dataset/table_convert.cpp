@@ -1,5 +1,6 @@
 #include "dataset/table_convert.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "dataset/db_types.h"
@@ -71,6 +72,23 @@ int ConvertTableCodePage(const std::string& tablePath, const std::vector<std::st
   RebuildIndexes(table, indexes, password, onStatus);
   rewrite.Commit();
   return codePage;
+}
+
+std::vector<std::string> ExistingCompanions(const std::string& tablePath,
+                                            const std::vector<std::string>& candidates) {
+  const fs::path folder = fs::path(tablePath).parent_path();
+  std::vector<std::string> companions;
+  for (const std::string& file : candidates) {
+    if (file.empty()) continue;
+    const std::string full = fs::path(file).is_absolute() ? file : (folder / file).string();
+    std::error_code ec;
+    if (!fs::is_regular_file(full, ec)) continue;
+    const bool known = std::any_of(companions.begin(), companions.end(), [&](const std::string& c) {
+      return fs::equivalent(c, full, ec);
+    });
+    if (!known) companions.push_back(full);
+  }
+  return companions;
 }
 
 }  // namespace orvane

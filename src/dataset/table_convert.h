@@ -26,4 +26,10 @@ int ConvertTableCodePage(const std::string& tablePath, const std::vector<std::st
                          const std::string& password,
                          const std::function<void(int, int, int)>& onStatus);
 
+// The companions for ConvertTableCodePage among candidates (the memo and index file names a
+// table reports, full or relative to the table's folder; empty names are skipped): those that
+// exist, each once, by full name.
+std::vector<std::string> ExistingCompanions(const std::string& tablePath,
+                                            const std::vector<std::string>& candidates);
+
 }  // namespace orvane

@@ -130,19 +130,9 @@ void TfmOrvane::mnuConvertClick() {
   const std::string password = table->Password;
   // The memo and index files, each once, by their full names (the table reports index files
   // by the names they were opened with, which may be relative to its folder).
-  const fs::path folder = fs::path(path).parent_path();
-  std::vector<std::string> companions;
   std::vector<std::string> candidates = table->IndexFiles();
   candidates.insert(candidates.begin(), {table->MemoFileName(), table->ProductionIndexName()});
-  for (const std::string& file : candidates) {
-    if (file.empty()) continue;
-    const std::string full = fs::path(file).is_absolute() ? file : (folder / file).string();
-    std::error_code ec;
-    const bool known = std::any_of(companions.begin(), companions.end(), [&](const std::string& c) {
-      return fs::equivalent(c, full, ec);
-    });
-    if (Exists(full) && !known) companions.push_back(full);
-  }
+  const std::vector<std::string> companions = ExistingCompanions(path, candidates);
   CloseEverything();
   std::string failure;
   try {

@@ -171,6 +171,51 @@ TEST_F(CliIndexTest, CheckReportsDamageAndExitsWithOne) {
       "of the file\n");
 }
 
+// A damaged index ends a listing in its order with the damage error instead of a short or
+// repeated listing.
+TEST_F(CliIndexTest, CatInOrderOfADamagedIndexFails) {
+  MakePeople();
+  ASSERT_EQ(Run("index create PEOPLE.DBF --tag X --key NAME --file NAMES.NTX").Status, 0);
+  ASSERT_EQ(Run("index create PEOPLE.DBF --tag NAME --key NAME").Status, 0);
+  const test::Bytes ntx = test::ReadFileBytes(FDir.File("NAMES.NTX"));
+  const uint32_t root = GetLE32(&ntx[4]);
+  const uint32_t item0 = root + GetLE16(&ntx[root + 2]);
+  const uint32_t item1 = root + GetLE16(&ntx[root + 4]);
+  struct TCase {
+    const char* What;
+    uint32_t Offset;  // of the record number changed in NAMES.NTX
+    uint32_t RecNo;
+    const char* Error;
+  } cases[] = {
+      {"zeroed entry", item0 + 4, 0,
+       "Index file NAMES.NTX is damaged: tag NAMES lists record 0, which is no record number"},
+      {"record twice", item1 + 4, GetLE32(&ntx[item0 + 4]),
+       "Index file NAMES.NTX is damaged: tag NAMES lists record 5 twice"},
+  };
+  for (const TCase& row : cases) {
+    SCOPED_TRACE(row.What);
+    test::Bytes damaged = ntx;
+    PutLE32(&damaged[row.Offset], row.RecNo);
+    test::WriteFileBytes(FDir.File("NAMES.NTX"), damaged);
+    TResult r = Run("cat PEOPLE.DBF --index NAMES.NTX --order NAMES --fields NAME");
+    EXPECT_NE(r.Status, 0);
+    EXPECT_EQ(r.Err, std::string("orvanedbf-cli: ") + row.Error + "\n");
+  }
+  // A record added behind the production index's back.
+  test::Bytes table = test::ReadFileBytes(FDir.File("PEOPLE.DBF"));
+  const uint32_t records = GetLE32(&table[4]);
+  table.resize(GetLE16(&table[8]) + records * GetLE16(&table[10]));
+  const std::string extra = " Extra         1.0020200101\x1A";
+  table.insert(table.end(), extra.begin(), extra.end());
+  PutLE32(&table[4], records + 1);
+  test::WriteFileBytes(FDir.File("PEOPLE.DBF"), table);
+  TResult r = Run("cat PEOPLE.DBF --order NAME --fields NAME");
+  EXPECT_NE(r.Status, 0);
+  EXPECT_EQ(r.Err,
+            "orvanedbf-cli: Index file PEOPLE.CDX is damaged: tag NAME ends after 5 entries, but "
+            "the table has 6 records\n");
+}
+
 // A field renamed by another program leaves tags whose expressions no longer compile: they
 // cannot be kept current, and the check says so instead of "0 problems".
 TEST_F(CliIndexTest, CheckReportsTagsWhoseExpressionsNoLongerCompile) {

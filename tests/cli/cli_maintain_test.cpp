@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <string>
 
 #include "engine/core/file.h"
@@ -125,6 +129,76 @@ TEST_F(CliMaintainTest, ConvertChangesTextAndMark) {
   EXPECT_EQ(Run(pages + "cat RU.DBF").Out,
             "NAME\r\n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n");
   EXPECT_EQ(Run(pages + "convert RU.DBF").Status, 2);
+}
+
+// Two records whose order by NAME differs between the code pages: "Ёж" sorts after "Мир" in
+// 866 (0xF0 > 0x8C) and before it in 1251 (0xA8 < 0xCC). A production CDX and a Clipper index
+// on NAME.
+void MakeOrderedRu(const test::TempDir& dir,
+                   const std::function<TResult(const std::string&)>& run) {
+  TDbfLayout layout;
+  layout.Version = 0x03;
+  layout.LanguageDriver = 0x65;  // 866
+  layout.Fields = {{"NAME", 'C', 6, 0, 0}};
+  layout.Records = {std::string(" \xF0\xA6    "), std::string(" \x8C\xA8\xE0   ")};
+  test::WriteDbf(dir.File("RU.DBF"), layout);
+  ASSERT_EQ(run("index create RU.DBF --tag NAME --key NAME").Status, 0);
+  ASSERT_EQ(run("index create RU.DBF --tag X --key NAME --file R.NTX").Status, 0);
+}
+
+TEST_F(CliMaintainTest, ConvertBuildsTheTagsForTheConvertedKeys) {
+  const std::string pages = "--ansi-cp 1251 --oem-cp 866 ";
+  MakeOrderedRu(FDir, [&](const std::string& a) { return Run(pages + a); });
+  EXPECT_EQ(Run(pages + "cat RU.DBF --order NAME --recno --fields NAME --raw").Out,
+            "RECNO,NAME\r\n2,\x8C\xA8\xE0\r\n1,\xF0\xA6\r\n");
+  TResult r = Run(pages + "convert RU.DBF --to-ansi --index R.NTX");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  r = Run(pages + "index check RU.DBF --index R.NTX");
+  EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+  EXPECT_NE(r.Err.find("2 tags checked, 0 problems"), std::string::npos) << r.Err;
+  for (const char* order : {"--order NAME", "--index R.NTX --order R"})
+    EXPECT_EQ(Run(pages + "cat RU.DBF " + order + " --recno --fields NAME --raw").Out,
+              "RECNO,NAME\r\n1,\xA8\xE6\r\n2,\xCC\xE8\xF0\r\n")
+        << order;
+}
+
+// SIGKILL at random moments of a convert (spread over the time a whole one takes): the table
+// is either as before (OEM text, old order) or as after (ANSI text, new order), with its tags
+// in step either way.
+TEST_F(CliMaintainTest, ConvertKilledAtAnyMomentLeavesTheTableBeforeOrAfter) {
+  const std::string pages = "--ansi-cp 1251 --oem-cp 866 ";
+  MakeOrderedRu(FDir, [&](const std::string& a) { return Run(pages + a); });
+  const std::string files = "RU.DBF RU.CDX R.NTX";
+  ASSERT_EQ(test::RunCommand("cd '" + FDir.Path() + "' && mkdir good && cp " + files + " good/"),
+            0);
+  const std::string convert = "'" + std::string(ORVANE_CLI_PATH) + "' " + pages +
+                              "convert RU.DBF --to-ansi --index R.NTX >/dev/null 2>&1";
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(test::RunCommand("cd '" + FDir.Path() + "' && " + convert), 0);
+  const double whole =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const unsigned seed = 20261213;
+  std::printf("convert kill seed %u, a whole convert %.2f s\n", seed, whole);
+  std::mt19937 random(seed);
+  int before = 0;
+  int after = 0;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const double delay = whole * static_cast<double>(random() % 1000) / 1000.0;
+    test::RunCommand("cd '" + FDir.Path() + "' && rm -rf " + files + " *.tmp* && cp good/* . && (" +
+                     convert + " & pid=$!; sleep " + std::to_string(delay) +
+                     "; kill -9 $pid 2>/dev/null; wait $pid 2>/dev/null; true)");
+    const std::string rows = Run(pages + "cat RU.DBF --order NAME --recno --fields NAME --raw").Out;
+    if (rows == "RECNO,NAME\r\n2,\x8C\xA8\xE0\r\n1,\xF0\xA6\r\n") {
+      ++before;
+    } else {
+      ++after;
+      EXPECT_EQ(rows, "RECNO,NAME\r\n1,\xA8\xE6\r\n2,\xCC\xE8\xF0\r\n");
+    }
+    const TResult check = Run(pages + "index check RU.DBF --index R.NTX");
+    EXPECT_EQ(check.Status, 0) << check.Out << check.Err;
+  }
+  std::printf("convert kills: %d left the table as before, %d as after\n", before, after);
 }
 
 TEST_F(CliMaintainTest, PasswordSetChangeAndRemove) {

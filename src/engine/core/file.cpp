@@ -346,6 +346,12 @@ void TxbFile::WriteAt(int64_t offset, const void* buffer, int64_t count) {
   CheckError(FLastError, kLocWrite);
 }
 
+std::pair<int64_t, int64_t> TxbFile::ChangeStamp() const noexcept {
+  struct stat st;
+  if (FClosed || ::fstat(FHandle, &st) != 0) return {-1, -1};
+  return {st.st_size, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 int64_t TxbFile::GetFileSize() {
   FLastError = 0;
   struct stat st;

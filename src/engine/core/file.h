@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -55,6 +56,9 @@ class TxbFile {
   // Hands the error to the engine's error hook; never returns normally.
   virtual void RaiseError(int code, int location, const std::string& detail);
   virtual int64_t GetFileSize();
+  // The size and the last change time (nanoseconds) of the open file, for telling whether
+  // another program wrote it between two looks; {-1, -1} when it cannot be had. Never raises.
+  std::pair<int64_t, int64_t> ChangeStamp() const noexcept;
   virtual void Flush();
   [[nodiscard]] virtual bool LockWholeFile();
   [[nodiscard]] virtual bool LockRegion(int64_t offset, int64_t length);

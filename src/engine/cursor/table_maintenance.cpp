@@ -176,8 +176,9 @@ void TxbHandler::Zap() {
   WriteHeader();
   ResetReadCache();
   if (FFilterSet) FFilterSet->Clear();
-  GoTo(kPosFirst);
+  // The indexes first: until they are empty their entries name records that are gone.
   Reindex();
+  GoTo(kPosFirst);
 }
 
 void TxbHandler::Reindex() {

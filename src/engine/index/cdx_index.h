@@ -105,6 +105,7 @@ class TxbCDXTag : public TxbIndexTag {
   int EntryLength() const { return FKeyLength + 8; }
   int Capacity() const { return CdxInteriorCapacity(FKeyLength); }
   bool IsDirectory() const { return FDirectory; }
+  bool ListsRecords() const override { return !FDirectory; }
   // Whether the header marks nullable keys (Visual FoxPro: a null marker before the value).
   bool NullableKeys() const { return (FOptions & 2) != 0; }
   TxbCdxKeyForm KeyForm() const;

@@ -251,6 +251,8 @@ TxbIndexKey* TxbIndexTag::ChildFor(TxbIndexKey& page, uint32_t offset) {
 }
 
 void TxbIndexTag::ReleaseTree() {
+  // The next move starts from a fresh tree, not from the walk's place.
+  FWalk.Abandon();
   if (FRoot != nullptr) {
     StoreChain(Leaf());
     RecycleTree(std::move(FRoot));
@@ -473,6 +475,12 @@ bool TxbIndexTag::RangeKeepsMoving(int direction) {
 }
 
 int32_t TxbIndexTag::Position(int code) {
+  const int32_t recNo = Move(code);
+  FWalk.Step(*this, code, recNo);
+  return recNo;
+}
+
+int32_t TxbIndexTag::Move(int code) {
   if (FReversed) {
     if (code == kPosFirst)
       code = kPosLast;

@@ -24,7 +24,9 @@
 //
 // Damage: page offsets, key counts and the depth of the tree (kMaxTreeDepth) are checked; a
 // damaged page raises ExbTableError (code 2112) naming the file and the page, never a crash
-// or an endless walk.
+// or an endless walk. A walk through the whole tag by Position is checked as it goes
+// (TxbOrderWalk: record numbers in range and met once, as many entries as records) and raises
+// the same error naming the tag.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +36,7 @@
 #include <vector>
 
 #include "engine/index/index_key.h"
+#include "engine/index/order_walk.h"
 
 namespace orvane {
 
@@ -107,6 +110,9 @@ class TxbIndexTag {
   // For the tag checker: whether pages carry sibling links (Left/Right), and the format's own
   // rules of a page read at offset (appended to problems as sentences).
   virtual bool HasSiblingLinks() const { return false; }
+  // Whether the entries' record numbers are records of the table (a CDX tag directory lists
+  // tag headers instead); only such tags have their walks checked.
+  virtual bool ListsRecords() const { return true; }
   // Whether an interior entry is the format's open bound: the last entry of an interior page
   // whose format stores no key for its rightmost child stands above (below, descending) every
   // key instead of carrying the child's highest key. None here.
@@ -227,6 +233,9 @@ class TxbIndexTag {
 
  private:
   TxbIndexKey* FWritingDeferred = nullptr;
+  TxbOrderWalk FWalk;
+  // Position without the walk's checks.
+  int32_t Move(int code);
   TxbIndexKey* Leaf() const;
   int Depth(const TxbIndexKey* page) const;
   TxbIndexKey* ChildFor(TxbIndexKey& page, uint32_t offset);

@@ -157,7 +157,13 @@ TEST(TxbCDXCorpusTest, EveryCorpusIndexReadsInOrderAndPassesTheChecker) {
       try {
         order = test::RecordOrder(tag);
       } catch (const ExbEngineError& e) {
-        ADD_FAILURE() << e.what();
+        // A walk in order stops at the damage it can see, which the checker must know of.
+        const std::string known = KnownFinding(index.Relative, tag.TagName());
+        EXPECT_FALSE(known.empty()) << e.what();
+        if (known.empty()) continue;
+        ++findings;
+        const TxbTagCheckReport report = CheckTag(tag, table != nullptr && tag.KeysEvaluable());
+        EXPECT_TRUE(!report.Problems.empty() && report.Problems[0] == known) << e.what();
         continue;
       }
       ++tagsRead;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/errors.h"
 #include "engine/index/cdx_index.h"
 #include "engine/index/tag_checker.h"
 #include "index_test_util.h"
@@ -224,7 +225,15 @@ TEST(TxbIndexTagTest, UnchangedKeyIsKeptOrAddedBackWhenMissing) {
   f.Table->SetExactSeek(true);
   ASSERT_EQ(tag.Seek(SearchKey("B", 2)), 2);
   tag.DeleteCurrentKey();
-  EXPECT_EQ(RecordOrder(tag), (std::vector<int32_t>{1, 3}));
+  // A walk in order sees the tag one entry short of the table.
+  try {
+    RecordOrder(tag);
+    ADD_FAILURE() << "walked without an error";
+  } catch (const ExbTableError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Index file T.CDX is damaged: tag NAME ends after 2 entries, but the table has 3 "
+              "records");
+  }
   EXPECT_NE(f.Problems(), "");
   f.Table->GoTo(2);
   f.Table->SetRaw(2, "8");

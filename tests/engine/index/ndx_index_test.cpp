@@ -10,6 +10,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/dbf_date.h"
+#include "engine/core/errors.h"
 #include "engine/index/tag_checker.h"
 #include "index_test_util.h"
 #include "support/temp_dir.h"
@@ -107,7 +108,9 @@ TEST(TxbNDXFileTest, ZappedFileIsTheHeaderAndOneEmptyRoot) {
   ASSERT_EQ(bytes.size(), 1024u);
   EXPECT_EQ(GetLE32(&bytes[0]), 1u);
   EXPECT_EQ(GetLE32(&bytes[4]), 2u);
-  EXPECT_EQ(ndx.Tag()->Position(kPosFirst), 0);
+  // The table keeps its 100 records: a walk of the emptied tag finds it out of step.
+  EXPECT_EQ(CheckTag(*ndx.Tag(), false).Entries, 0);
+  EXPECT_THROW(ndx.Tag()->Position(kPosFirst), ExbTableError);
   EXPECT_TRUE(ndx.Tag()->AtEof());
   ndx.Reindex();
   EXPECT_EQ(test::RecordOrder(*ndx.Tag()).size(), 100u);

@@ -10,6 +10,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/dbf_date.h"
+#include "engine/core/errors.h"
 #include "engine/index/tag_checker.h"
 #include "index_test_util.h"
 #include "support/temp_dir.h"
@@ -157,7 +158,9 @@ TEST(TxbNTXFileTest, ZappedFileHoldsTheHeaderAndOneEmptyRoot) {
   EXPECT_EQ(GetLE32(&bytes[4]), 1024u);
   EXPECT_EQ(GetLE16(&bytes[2]), 1u);
   EXPECT_EQ(GetLE16(&bytes[1024]), 0u);
-  EXPECT_EQ(ntx.Tag()->Position(kPosFirst), 0);
+  // The table keeps its 100 records: a walk of the emptied tag finds it out of step.
+  EXPECT_EQ(CheckTag(*ntx.Tag(), false).Entries, 0);
+  EXPECT_THROW(ntx.Tag()->Position(kPosFirst), ExbTableError);
   EXPECT_TRUE(ntx.Tag()->AtBof());
   EXPECT_TRUE(ntx.Tag()->AtEof());
   EXPECT_TRUE(CheckTag(*ntx.Tag(), false).Ok());
