@@ -3,7 +3,9 @@
 # (16 sheets) with our writers and as .xlsx with GDAL's ogr2ogr, each in a process of its own,
 # all in one run; prints wall-clock and CPU time and peak memory (maximum resident set) of
 # each, and how many times faster our workbooks are written than GDAL's. CPU time is the
-# fairer figure on a machine that is busy with other work.
+# fairer figure on a machine that is busy with other work. First the time of taking the cell
+# values alone (through the field objects and straight from the record bytes), the writers'
+# own share of the work before the workbook library's.
 #   bench/excel_vs_gdal.sh [build folder]     (default build/bench; needs export_bench built)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +29,7 @@ measure() {
   echo "$wall $cpu" > "$work/$name"
 }
 
+"$bench" "$work/bench.dbf" cells
 measure "ours .xlsx" "$bench" "$work/bench.dbf" xlsx
 measure "ours .xls" "$bench" "$work/bench.dbf" xls
 measure "GDAL ogr2ogr -f XLSX" ogr2ogr -f XLSX "$work/gdal.xlsx" "$work/bench.dbf"

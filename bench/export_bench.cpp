@@ -3,14 +3,17 @@
 // read through the engine dataset (TxbTable) as the program does. Prints the time, MB/s (of
 // the source table's bytes) and records/s of each, and the copy's time as a multiple of the
 // CSV time; then the table as .xls and .xlsx workbooks through ExportToExcel, with the peak
-// memory of the process. bench/export_vs_gdal.sh and bench/excel_vs_gdal.sh run it next to
-// GDAL's ogr2ogr on the same table.
+// memory of the process. The cell values the workbook writers take from each record are also
+// read alone, through the field objects and through the direct reading of the record bytes
+// (TDirectCells), to tell the writers' own share of the time from the workbook library's.
+// bench/export_vs_gdal.sh and bench/excel_vs_gdal.sh run it next to GDAL's ogr2ogr on the
+// same table.
 //
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_BENCH=ON
 //   cmake --build build/bench --target export_bench
-//   build/bench/bench/export_bench [table.dbf [walk|csv|copy|xls|xlsx]]
-//       (no argument: the generated table; walk, csv, copy, xls or xlsx: that measurement
-//       alone, for profiling and for its peak memory)
+//   build/bench/bench/export_bench [table.dbf [walk|cells|csv|copy|xls|xlsx]]
+//       (no argument: the generated table; walk, cells, csv, copy, xls or xlsx: that
+//       measurement alone, for profiling and for its peak memory)
 //   build/bench/bench/export_bench --make table.dbf   (writes the generated table there)
 
 #include <sys/resource.h>
@@ -26,9 +29,12 @@
 
 #include "bench_table.h"
 #include "dataset/copy_to_dbf.h"
+#include "dataset/field.h"
 #include "dataset/record_walk.h"
 #include "dataset/xb_table.h"
+#include "export/direct_cells.h"
 #include "export/excel_export.h"
+#include "export/export_values.h"
 #include "export/text_export.h"
 
 namespace {
@@ -102,6 +108,44 @@ int main(int argc, char** argv) {
         OpenSource(table, path);
         orvane::TRecordWalk walk(table, nullptr, nullptr);
         return walk.Run([] { return true; });
+      });
+    }
+
+    // The values of every cell, as the workbook writers take them, without a workbook.
+    if (wanted("cells")) {
+      Measure("cells through the fields", megabytes, records, [&] {
+        orvane::TxbTable table;
+        OpenSource(table, path);
+        const std::vector<orvane::TField*> fields = orvane::ExportableFields(table);
+        const orvane::TExportSettings settings;
+        size_t sink = 0;
+        orvane::TRecordWalk walk(table, nullptr, nullptr);
+        const int done = walk.Run([&] {
+          for (const orvane::TField* field : fields) {
+            if (field->DataType() == orvane::TFieldType::ftString)
+              sink +=
+                  orvane::ExportValueText(*field, orvane::TExportValueStyle::Text, settings, false)
+                      .Text.size();
+            else
+              sink += field->Value().IsNull() ? 0 : 1;
+          }
+          return true;
+        });
+        return sink > 0 ? done : 0;
+      });
+      Measure("cells direct (TDirectCells)", megabytes, records, [&] {
+        orvane::TxbTable table;
+        OpenSource(table, path);
+        const std::vector<orvane::TField*> fields = orvane::ExportableFields(table);
+        orvane::TDirectCells direct(table, fields);
+        size_t sink = 0;
+        orvane::TRecordWalk walk(table, nullptr, nullptr);
+        const int done = walk.Run([&] {
+          direct.BeginRecord();
+          for (size_t i = 0; i < fields.size(); ++i) sink += direct.Read(i).Text.size() + 1;
+          return true;
+        });
+        return sink > 0 ? done : 0;
       });
     }
 

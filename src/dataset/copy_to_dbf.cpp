@@ -42,7 +42,9 @@ enum class TCopyKind : uint8_t {
   RawMemo,   // the source memo's bytes (exact copy)
   Text,      // C
   Memo,      // M
-  Blob,      // G
+  Blob,      // G, W (Visual FoxPro blob)
+  VarText,   // V: the text and its length
+  VarBytes,  // Q: the bytes and their length
   Logical,   // L
   Date,      // D
   DateTime,  // T
@@ -59,7 +61,9 @@ struct TFieldCopy {
   int Length = 0;
   int Decimals = 0;
   char Type = 'C';
-  std::string Name;  // the new field's name (UTF-8), for messages
+  bool Nullable = false;   // the new field takes null (Visual FoxPro)
+  int NullSourceDesc = 0;  // the source descriptor whose null flag tells a null (0: the value)
+  std::string Name;        // the new field's name (UTF-8), for messages
 };
 
 // The new table while it is filled. Records are built in the table's own record buffer with
@@ -208,8 +212,24 @@ std::string GenericFieldName(const TField& field) {
   return name.empty() ? "Field" + std::to_string(field.Index()) : name;
 }
 
-std::string FieldLine(const std::string& name, char type, int length, int decimals) {
-  return name + ";" + type + ";" + std::to_string(length) + ";" + std::to_string(decimals);
+std::string FieldLine(const TFieldCopy& copy) {
+  return copy.Name + ";" + copy.Type + ";" + std::to_string(copy.Length) + ";" +
+         std::to_string(copy.Decimals) + (copy.Nullable ? ";N" : "");
+}
+
+// A Visual FoxPro source field keeps what the type mapping cannot carry into a Visual FoxPro
+// table: V, Q and W stay varchar, varbinary and blob with their lengths, and a nullable field
+// stays nullable (its null flag is read from the source record).
+void KeepVisualFoxProType(const TxbFieldDesc& desc, TFieldCopy& copy) {
+  if (desc.FileType == 'V' || desc.FileType == 'Q' || desc.FileType == 'W') {
+    copy.Type = desc.FileType;
+    copy.Length = desc.Length;
+    copy.Decimals = 0;
+  }
+  if ((desc.Flags & kFlagNullable) != 0 && desc.NullBit >= 0) {
+    copy.Nullable = true;
+    copy.NullSourceDesc = desc.Number;
+  }
 }
 
 // The type letter, length and decimals of the generic mapping; false when the flavour has no
@@ -286,7 +306,12 @@ TCopyKind ValueKind(char type) {
     case 'M':
       return TCopyKind::Memo;
     case 'G':
+    case 'W':
       return TCopyKind::Blob;
+    case 'V':
+      return TCopyKind::VarText;
+    case 'Q':
+      return TCopyKind::VarBytes;
     case 'L':
       return TCopyKind::Logical;
     case 'D':
@@ -469,6 +494,12 @@ void TxbCopyToDBF::BuildGenericList(TPlan& plan) {
       if (copy.Decimals > 0 && copy.Decimals > copy.Length - 2)
         copy.Decimals = std::max(0, copy.Length - 2);
     }
+    if (plan.SourceTable != nullptr && plan.SourceTable->Cursor() != nullptr &&
+        DbfType == TCreateDbfType::VFP3 && plan.SourceTable->IsVisualFoxPro()) {
+      const int n = plan.SourceTable->FieldDescNo(field);
+      if (const TxbFieldDesc* desc = n > 0 ? plan.SourceTable->Cursor()->FieldDesc(n) : nullptr)
+        KeepVisualFoxProType(*desc, copy);
+    }
     copy.Source = &field;
     copy.Name = GenericFieldName(field);
     plan.Fields.push_back(copy);
@@ -487,7 +518,7 @@ void TxbCopyToDBF::BuildFieldList(TPlan& plan) {
   CreateFields.clear();
   FSourceFields.clear();
   for (const TFieldCopy& copy : plan.Fields) {
-    CreateFields.push_back(FieldLine(copy.Name, copy.Type, copy.Length, copy.Decimals));
+    CreateFields.push_back(FieldLine(copy));
     FSourceFields.push_back(copy.Source->FieldName());
   }
 }
@@ -540,13 +571,22 @@ void CopyValue(const TFieldCopy& copy, TxbCopyTarget& target, const uint8_t* sou
     default:
       break;
   }
+  // A nullable field copied from a nullable one takes the source's null flag, which tells a
+  // null from an empty text.
+  if (copy.NullSourceDesc > 0 && sourceCursor->IsNull(copy.NullSourceDesc)) {
+    target.SetNull(copy.Target, true);
+    return;
+  }
   const TValue value = copy.Source->Value();
   if (value.IsNull()) {
     if (copy.Kind == TCopyKind::Logical) target.Record()[copy.TargetOffset] = '?';
+    const bool text = copy.Kind == TCopyKind::Text || copy.Kind == TCopyKind::VarText;
+    if (copy.Nullable && copy.NullSourceDesc == 0 && !text) target.SetNull(copy.Target, true);
     return;
   }
   switch (copy.Kind) {
     case TCopyKind::Text:
+    case TCopyKind::VarText:
     case TCopyKind::Memo: {
       std::string_view text = TrimTrailing(
           value.Kind() == TValueKind::vkText ? std::string_view(value.Text()) : std::string_view());
@@ -561,6 +601,8 @@ void CopyValue(const TFieldCopy& copy, TxbCopyTarget& target, const uint8_t* sou
       }
       if (copy.Kind == TCopyKind::Text) {
         PlaceText(target, copy, text);
+      } else if (copy.Kind == TCopyKind::VarText) {
+        target.SetRaw(copy.Target, std::string(text.substr(0, static_cast<size_t>(copy.Length))));
       } else if (!text.empty()) {
         target.WriteMemo(copy.Target, text.data(), static_cast<int64_t>(text.size()));
       }
@@ -570,6 +612,14 @@ void CopyValue(const TFieldCopy& copy, TxbCopyTarget& target, const uint8_t* sou
       const std::string& bytes = value.Text();
       if (!bytes.empty())
         target.WriteMemo(copy.Target, bytes.data(), static_cast<int64_t>(bytes.size()));
+      return;
+    }
+    case TCopyKind::VarBytes: {
+      const std::string& bytes = value.Text();
+      if (bytes.size() > static_cast<size_t>(copy.Length))
+        throw EDatabaseError(std::to_string(bytes.size()) + " bytes do not fit in Q(" +
+                             std::to_string(copy.Length) + ")");
+      target.SetRaw(copy.Target, bytes);
       return;
     }
     case TCopyKind::Logical:
@@ -633,8 +683,10 @@ void TxbCopyToDBF::Run() {
     BindTarget(plan.Fields, target, plan.SourceTable, plan.Exact);
     TxbTableCursor* sourceCursor =
         plan.SourceTable != nullptr ? plan.SourceTable->Cursor() : nullptr;
+    // The source record is taken (and the engine's cursor put on it) for raw copies and for
+    // null flags read from the source.
     const bool raw = std::any_of(plan.Fields.begin(), plan.Fields.end(), [](const TFieldCopy& c) {
-      return c.Kind == TCopyKind::RawBytes || c.Kind == TCopyKind::RawMemo;
+      return c.Kind == TCopyKind::RawBytes || c.Kind == TCopyKind::RawMemo || c.NullSourceDesc > 0;
     });
     std::vector<uint8_t> sourceRecord;
     TRecordWalk walk(*InDataSet, Selection, Progress);

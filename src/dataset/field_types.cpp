@@ -186,6 +186,7 @@ void TBlobField::SetAsString(std::string_view text) {
 }
 
 std::string TBlobField::GetText(bool) const {
+  if (FPlainBinary) return IsNull() ? std::string() : std::to_string(AsString().size());
   std::string text = "(" + std::string(FieldTypeName(DataType())) + ")";
   return IsNull() ? text : UpperUtf8(text);
 }

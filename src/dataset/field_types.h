@@ -189,10 +189,18 @@ class TBlobField : public TField {
   std::string AsString() const override;
   // Replaces the contents (a write stream, committed); "" leaves the field null.
   void SetAsString(std::string_view text) override;
+  // Plain binary data (Visual FoxPro varbinary and blob values), unlike pictures and OLE
+  // objects: its text is the length of the contents in bytes (empty when null) instead of
+  // "(BLOB)" ("(blob)" when null), and the XML writers carry it (export_values.h).
+  bool PlainBinary() const { return FPlainBinary; }
+  void SetPlainBinary(bool plainBinary) { FPlainBinary = plainBinary; }
 
  protected:
   TBlobField(std::string fieldName, TFieldType dataType) : TField(std::move(fieldName), dataType) {}
   std::string GetText(bool displayText) const override;
+
+ private:
+  bool FPlainBinary = false;
 };
 
 class TMemoField : public TBlobField {

@@ -95,6 +95,7 @@ inline constexpr const char* kMsgMasterHasDetails =
     "Master has detail records. Cannot modify or delete";
 inline constexpr const char* kMsgUnknownCollation = "Cannot recognize Index Collate";
 inline constexpr const char* kMsgMemoBad = "Memo record is bad in %s";
+inline constexpr const char* kMsgBytesTooLong = "%s bytes do not fit in field %s of %s bytes";
 inline constexpr const char* kMsgMasterNoIndex =
     "Master/Detail relation failed, no index open for %s";
 inline constexpr const char* kMsgMasterFieldMismatch =
@@ -546,6 +547,8 @@ class TxbTable : public TDataSet {
   // The descriptor number of a bound data field, 0 when none.
   int DescNo(const TField& field) const;
   bool ReadField(const TField& field, int n, TValue* value);
+  // Stores the bytes of Q field n in the redirected record; raises when they do not fit.
+  void SetVarBytes(int n, const std::string& bytes);
   TGetResult MoveCursor(TGetMode mode);
   void FillBuffer(TxbRecordBuffer& buffer);
   bool AcceptHandlerRecord();

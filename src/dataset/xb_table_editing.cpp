@@ -43,6 +43,10 @@ void TxbTable::SetFieldData(const TField& field, TRecordBuffer& buffer, const TV
     cursor.SetNull(n, true);
     return;
   }
+  if (cursor.FieldType(n) == 'Q') {  // varbinary: the bytes in the record, not in the memo
+    SetVarBytes(n, value.IsNull() ? std::string() : value.Text());
+    return;
+  }
   switch (field.DataType()) {
     case TFieldType::ftString:
     case TFieldType::ftWideString:
@@ -87,6 +91,15 @@ void TxbTable::SetFieldData(const TField& field, TRecordBuffer& buffer, const TV
     default:
       break;
   }
+}
+
+// Cutting bytes would lose data without a word: a value longer than the field is refused.
+void TxbTable::SetVarBytes(int n, const std::string& bytes) {
+  const TxbFieldDesc& desc = *FCursor->FieldDesc(n);
+  if (bytes.size() > static_cast<size_t>(desc.Length))
+    DatabaseError(FormatMessage(
+        kMsgBytesTooLong, {std::to_string(bytes.size()), desc.Name, std::to_string(desc.Length)}));
+  FCursor->SetRaw(n, bytes);
 }
 
 void TxbTable::InternalEdit() {

@@ -192,6 +192,9 @@ void TxbTable::InstallDisplayFormats() {
       number->SetDisplayFormat(format);
       number->SetEditFormat(format);
       field.SetDisplayWidth(static_cast<int>(format.size()));
+    } else if (auto* blob = dynamic_cast<TBlobField*>(&field)) {
+      // Visual FoxPro varbinary and blob values are shown by their length.
+      if (desc->Type == 'Q' || desc->Type == 'W') blob->SetPlainBinary(true);
     } else if (auto* date = dynamic_cast<TDateTimeField*>(&field)) {
       if (!date->DisplayFormat().empty()) continue;
       if (desc->Type == 'D') {

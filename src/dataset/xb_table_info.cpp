@@ -401,9 +401,10 @@ void TxbTable::RenameTable(const std::string& newPath) {
     const std::filesystem::path path(file);
     file = (path.parent_path() / (newBase + path.extension().string())).string();
   }
-  Close();
+  // The names first: closing saves the index list, which now belongs beside the new name.
   FDatabaseName = NormalizeDatabaseName(newPath);
   FTableName = std::filesystem::path(newPath).filename().string();
+  Close();
 }
 
 bool TxbTable::AskForFolder() {

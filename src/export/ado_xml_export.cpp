@@ -42,6 +42,8 @@ std::string DataTypeAttributes(const TField& field) {
       return "dt:type=\"time\"";
     case TFieldType::ftDateTime:
       return "dt:type=\"dateTime\"";
+    case TFieldType::ftBlob:
+      return "dt:type=\"bin.base64\" dt:maxLength=\"2147483647\" rs:long=\"true\"";
     default:
       return "dt:type=\"string\" dt:maxLength=" +
              Quoted(std::to_string(std::max(field.Size(), 16)));

@@ -21,7 +21,8 @@
 // dt:type by field type: ftString/ftWideString "string" dt:maxLength=size; memos "string"
 // rs:long="true"; ftSmallint "i2"; ftInteger, ftWord, ftAutoInc "i4"; ftFloat "float";
 // ftBCD "number"; ftCurrency "number" rs:dbtype="currency"; ftBoolean "boolean"; ftDate
-// "date"; ftTime "time"; ftDateTime "dateTime"; others "string".
+// "date"; ftTime "time"; ftDateTime "dateTime"; ftBlob "bin.base64" (values in base64);
+// others "string".
 // Values as in the data packet (xml_export.h), dates of "date" columns without their time.
 // Appending replaces the closing lines ("</rs:data>", "</xml>") as the other XML writers do.
 // Errors as TExportToBXML raises them.

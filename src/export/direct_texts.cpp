@@ -18,6 +18,7 @@
 #include "engine/core/locale.h"
 #include "engine/core/text.h"
 #include "export/export_file.h"
+#include "export/record_bytes.h"
 
 namespace orvane {
 
@@ -46,6 +47,8 @@ struct TDirectTexts::TDateToken {
 };
 
 namespace {
+
+using namespace record_bytes;
 
 // The code page's byte table as UTF-16 code units, or false when a byte decodes to a character
 // outside the Basic Multilingual Plane (or to a surrogate), which one unit cannot carry.
@@ -83,51 +86,6 @@ char* PutPadded(char* p, int value, int width) {
   return p + 2 * n;
 }
 
-constexpr uint64_t kOnes = 0x0101010101010101ULL;
-constexpr uint64_t kHighs = 0x8080808080808080ULL;
-
-uint64_t Load64(const uint8_t* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-// Nonzero when one of the eight bytes of word is 0.
-uint64_t ZeroByte(uint64_t word) {
-  return (word - kOnes) & ~word & kHighs;
-}
-
-struct TByteScan {
-  bool High = false;   // a byte above 0x7F
-  bool Nul = false;    // a byte 0
-  bool Quote = false;  // a '"'
-};
-
-TByteScan ScanBytes(const uint8_t* bytes, size_t length) {
-  uint64_t high = 0, nul = 0, quote = 0;
-  auto scan = [&](uint64_t word) {
-    high |= word;
-    nul |= ZeroByte(word);
-    quote |= ZeroByte(word ^ (kOnes * '"'));
-  };
-  if (length >= 8) {
-    size_t k = 0;
-    for (; k + 8 <= length; k += 8) scan(Load64(bytes + k));
-    if (k < length) scan(Load64(bytes + length - 8));  // the rest, overlapping
-  } else {
-    for (size_t k = 0; k < length; ++k) {
-      high |= bytes[k];
-      nul |= bytes[k] == 0;
-      quote |= bytes[k] == '"';
-    }
-  }
-  TByteScan result;
-  result.High = (high & kHighs) != 0;
-  result.Nul = nul != 0;
-  result.Quote = quote != 0;
-  return result;
-}
-
 // ASCII bytes as UTF-16LE code units.
 char* Widen(const uint8_t* bytes, size_t length, char* p) {
 #if defined(__SSE2__)
@@ -148,21 +106,6 @@ char* Widen(const uint8_t* bytes, size_t length, char* p) {
     p[2 * k + 1] = '\0';
   }
   return p + 2 * length;
-}
-
-// length without the trailing bytes below 33 of ASCII text (no byte above 0x7F).
-size_t WithoutTrailingControls(const uint8_t* bytes, size_t length) {
-  if constexpr (std::endian::native == std::endian::little) {
-    while (length >= 8) {
-      // The high bit of each byte set where the byte is 33 or more; the last byte of the
-      // text is the most significant one.
-      const uint64_t kept = (Load64(bytes + length - 8) + kOnes * (0x80 - 33)) & kHighs;
-      if (kept != 0) return length - static_cast<size_t>(std::countl_zero(kept) / 8);
-      length -= 8;
-    }
-  }
-  while (length > 0 && bytes[length - 1] < 33) --length;
-  return length;
 }
 
 // length without the runs of eight blanks at its end (the padding of text fields).

@@ -12,6 +12,7 @@
 #include "dataset/record_walk.h"
 #include "dataset/unicode_text.h"
 #include "engine/core/dbf_date.h"
+#include "export/direct_cells.h"
 #include "export/export_values.h"
 #include "export/workbook_writer.h"
 
@@ -70,10 +71,11 @@ TCellStyle StyleOf(const TField& field) {
 // One sheet after the other: title, labels and records, as excel_export.h lays them out.
 class TExcelSheets {
  public:
-  TExcelSheets(TWorkbookWriter& book, const TDataSet& data, const TExcelOptions& excelOptions,
+  TExcelSheets(TWorkbookWriter& book, TDataSet& data, const TExcelOptions& excelOptions,
                const TExportOptions& options)
       : FBook(book),
         FFields(ExportableFields(data)),
+        FDirect(data, FFields),
         FTitle(excelOptions.Title),
         FCharWidth(excelOptions.AverageCharWidth),
         FSettings(options.Settings),
@@ -87,6 +89,7 @@ class TExcelSheets {
   // Writes the record the dataset stands on, in a new sheet when this one is full.
   void WriteRecord() {
     if (FSheets == 0 || FRow >= FBook.MaxRows() - 1) BeginSheet(true);
+    FDirect.BeginRecord();
     for (size_t c = 0; c < FFields.size(); ++c) WriteCell(static_cast<int>(c), c);
     ++FRow;
   }
@@ -138,10 +141,35 @@ class TExcelSheets {
     // A value that cannot be read (a damaged memo, a date out of range) spoils one cell, not
     // the workbook: it shows the asterisks instead.
     try {
+      if (FDirect.IsDirect(index) && WriteDirect(column, index)) return;
       WriteValue(column, *FFields[index], FStyles[index]);
     } catch (const std::exception&) {
       FBook.WriteText(FRow, column, TCellStyle::Text, ExcelTexts().Asterisks);
     }
+  }
+
+  // The value read straight from the record bytes; false when the field objects must give it.
+  bool WriteDirect(int column, size_t index) {
+    const TDirectCell cell = FDirect.Read(index);
+    switch (cell.Kind) {
+      case TDirectCellKind::Fallback:
+        return false;
+      case TDirectCellKind::Empty:
+        break;
+      case TDirectCellKind::Text:
+        FBook.WriteText(FRow, column, TCellStyle::Text, cell.Text);
+        break;
+      case TDirectCellKind::Number:
+        FBook.WriteNumber(FRow, column, FStyles[index], cell.Number);
+        break;
+      case TDirectCellKind::Boolean:
+        FBook.WriteBoolean(FRow, column, cell.Boolean);
+        break;
+      case TDirectCellKind::Date:
+        WriteDate(column, cell.Number, FStyles[index]);
+        break;
+    }
+    return true;
   }
 
   void WriteValue(int column, const TField& field, TCellStyle style) {
@@ -195,6 +223,7 @@ class TExcelSheets {
 
   TWorkbookWriter& FBook;
   std::vector<TField*> FFields;
+  TDirectCells FDirect;
   std::vector<TCellStyle> FStyles;
   std::string FTitle;
   int FCharWidth;

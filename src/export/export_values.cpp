@@ -5,6 +5,7 @@
 #include "dataset/dataset.h"
 #include "dataset/display_format.h"
 #include "dataset/field.h"
+#include "dataset/field_types.h"
 #include "dataset/unicode_text.h"
 #include "engine/core/code_page.h"
 #include "engine/core/locale.h"
@@ -60,6 +61,17 @@ std::vector<TField*> ExportableFields(const TDataSet& dataSet) {
   std::vector<TField*> fields;
   for (int i = 0; i < dataSet.FieldCount(); ++i)
     if (IsExportableField(dataSet.Fields(i))) fields.push_back(&dataSet.Fields(i));
+  return fields;
+}
+
+std::vector<TField*> XmlExportableFields(const TDataSet& dataSet) {
+  std::vector<TField*> fields;
+  for (int i = 0; i < dataSet.FieldCount(); ++i) {
+    TField& field = dataSet.Fields(i);
+    const auto* blob = dynamic_cast<const TBlobField*>(&field);
+    const bool binary = field.Visible() && blob != nullptr && blob->PlainBinary();
+    if (binary || IsExportableField(field)) fields.push_back(&field);
+  }
   return fields;
 }
 
@@ -129,6 +141,9 @@ TExportValue ExportValueText(const TField& field, TExportValueStyle style,
       value.Quotable = true;
       break;
     }
+    case TFieldType::ftBlob:
+      if (style == TExportValueStyle::Xml) value.Text = Base64(field.AsString());
+      break;
     case TFieldType::ftBoolean:
       if (style == TExportValueStyle::Xml) {
         value.Text = UpperUtf8(field.Text());
@@ -163,6 +178,28 @@ std::string CsvQuote(std::string_view text) {
   quoted.append(text, start);
   quoted += '"';
   return quoted;
+}
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  const auto at = [&](size_t k) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[k])); };
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const uint32_t group = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
+    for (int shift = 18; shift >= 0; shift -= 6) out += kDigits[(group >> shift) & 63];
+  }
+  if (i < bytes.size()) {
+    const bool two = i + 1 < bytes.size();
+    const uint32_t group = at(i) << 16 | (two ? at(i + 1) << 8 : 0);
+    out += kDigits[group >> 18];
+    out += kDigits[(group >> 12) & 63];
+    out += two ? kDigits[(group >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
 }
 
 std::string HtmlEscape(std::string_view text) {

@@ -15,6 +15,7 @@
 //                                   time / date and time ("c")
 //   other numbers                   the field's text, the first locale    the same with '.'
 //                                   decimal separator -> DecimalSep
+//   plain binary (blob)             -                                     the bytes in base64
 // A null value of any type gives the empty text (a missing date is not the date serial 0).
 // Text-style values of strings and memos are the quotable ones (CSV and TAB quote them).
 //
@@ -34,6 +35,10 @@ class TField;
 
 bool IsExportableField(const TField& field);
 std::vector<TField*> ExportableFields(const TDataSet& dataSet);
+// The XML writers' fields: the exportable fields and the visible fields of plain binary data
+// (TBlobField::PlainBinary: Visual FoxPro varbinary and blob), whose values the XML files carry
+// in base64, in field order. Pictures and OLE objects stay out.
+std::vector<TField*> XmlExportableFields(const TDataSet& dataSet);
 
 // Fields whose values are numbers, dates, times or Booleans (right-aligned in HTML).
 bool IsNumericLikeField(const TField& field);
@@ -59,6 +64,8 @@ std::string_view TrimTrailingControls(std::string_view text);
 // written as a character reference for the same reason. Characters that XML 1.0 cannot carry
 // at all (controls below 0x20 other than tab and line breaks) become U+FFFD.
 std::string CsvQuote(std::string_view text);
+// Bytes in base64 (RFC 4648, with '=' padding, no line breaks).
+std::string Base64(std::string_view bytes);
 std::string HtmlEscape(std::string_view text);
 std::string XmlEscape(std::string_view text, bool attribute);
 

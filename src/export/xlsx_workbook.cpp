@@ -21,6 +21,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "dataset/db_types.h"
 #include "engine/core/bytes.h"
@@ -34,6 +36,7 @@ constexpr int kXlsxMaxColumns = 16384;
 constexpr size_t kEndRecordSize = 22;
 constexpr size_t kZip64LocatorSize = 20;
 constexpr size_t kZip64EndRecordSize = 56;
+constexpr size_t kRowBufferSize = 1 << 20;
 
 bool ReadAt(int handle, uint64_t offset, uint8_t* data, size_t size) {
   return ::pread(handle, data, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
@@ -90,6 +93,7 @@ class TXlsxWorkbook : public TWorkbookWriter {
                     std::to_string(widths.size()));
     FSheet = workbook_add_worksheet(FBook, name.c_str());
     if (FSheet == nullptr) Fail("Cannot write file", LXW_ERROR_MEMORY_MALLOC_FAILED);
+    GiveRowBuffer();
     for (size_t c = 0; c < widths.size(); ++c) {
       const auto column = static_cast<lxw_col_t>(c);
       Check(worksheet_set_column(FSheet, column, column, widths[c] / 256.0, nullptr));
@@ -147,6 +151,17 @@ class TXlsxWorkbook : public TWorkbookWriter {
     format_set_bold(Format(TCellStyle::Header));
   }
 
+  // The library writes the rows of a sheet with fprintf to a temporary file that stdio buffers
+  // in blocks of 4 KB: a buffer of 1 MB of our own (set before anything is written, kept until
+  // the workbook is freed) saves most of the write calls.
+  void GiveRowBuffer() {
+    FILE* rows = FSheet->optimize_tmpfile;
+    if (rows == nullptr) return;
+    auto buffer = std::make_unique<char[]>(kRowBufferSize);
+    if (std::setvbuf(rows, buffer.get(), _IOFBF, kRowBufferSize) == 0)
+      FRowBuffers.push_back(std::move(buffer));
+  }
+
   void CheckSaved() const {
     const int handle = ::open(FTemp.Name().c_str(), O_RDONLY | O_CLOEXEC);
     const bool complete = handle >= 0 && ZipIsComplete(handle);
@@ -171,6 +186,8 @@ class TXlsxWorkbook : public TWorkbookWriter {
   lxw_worksheet* FSheet = nullptr;
   std::array<lxw_format*, kCellStyleCount> FFormats{};
   std::string FText;
+  // Outlive the workbook: the destructor frees the workbook before any member goes.
+  std::vector<std::unique_ptr<char[]>> FRowBuffers;
 };
 
 }  // namespace

@@ -61,6 +61,9 @@ std::string FieldTypeAttributes(const TField& field) {
       attributes = Quoted("bin.hex") + " SUBTYPE=" + Quoted("Text") +
                    Width(std::max<size_t>(Utf8Length(field.AsString()), 80));
       break;
+    case TFieldType::ftBlob:  // the values in base64, as client datasets store binary fields
+      attributes = Quoted("bin.hex") + " SUBTYPE=" + Quoted("Binary");
+      break;
     default:
       attributes = Quoted("string") + Width(static_cast<size_t>(std::max(field.Size(), 16)));
       break;
@@ -147,7 +150,7 @@ void TExportToBXML::WriteValue(const TField* field, std::string_view text) {
 int TExportToBXML::Run(const TBookmarkList* selection) {
   int rows = 0;
   try {
-    FFields = ExportableFields(FDataSet);
+    FFields = XmlExportableFields(FDataSet);
     const std::vector<std::string> names = XmlNames(FFields);
     FXmlNames.assign(static_cast<size_t>(FDataSet.FieldCount()), std::string());
     for (size_t i = 0; i < FFields.size(); ++i)

@@ -18,7 +18,9 @@
 // ftWord "i4"; ftAutoInc "i4" SUBTYPE="Autoinc"; ftBoolean "boolean"; ftFloat, ftBCD "r8";
 // ftCurrency "r8" SUBTYPE="Money"; ftDate "date"; ftTime "time"; ftDateTime "datetime";
 // ftMemo, ftWideMemo "bin.hex" SUBTYPE="Text" WIDTH = the length of the memo in the record
-// current when the header is written, at least 80; others "string" WIDTH = size, at least 16.
+// current when the header is written, at least 80; ftBlob "bin.hex" SUBTYPE="Binary" (the
+// values in base64, as client datasets write binary fields); others "string" WIDTH = size, at
+// least 16. Binary fields are written by the XML writers only (XmlExportableFields).
 // Then required="true" and readonly="true" for required and read-only fields.
 //
 // Simple XML (TExportToSXML), UTF-8 with byte-order mark EF BB BF:

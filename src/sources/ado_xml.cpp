@@ -69,6 +69,7 @@ void TAdoXmlDataSet::ReadDataType(TXmlStream& xml, TColumn& column) {
     }
   }
   if (!known) xml.Fail("the column '" + column.Name + "' has the unknown type '" + type + "'");
+  column.Base64 = type == "bin.base64";
   if (column.Type == TFieldType::ftBCD && SameText(dbType, "currency"))
     column.Type = TFieldType::ftCurrency;
   if (column.Type == TFieldType::ftString) {
@@ -95,6 +96,7 @@ void TAdoXmlDataSet::ReadDataRow(TXmlStream& xml) {
 void TAdoXmlDataSet::DefineFields() {
   for (const TColumn& column : FColumns) {
     FTypes.push_back(column.Type);
+    FBase64.push_back(column.Base64);
     FieldDefs().Add(column.Name, column.Type, column.Size);
   }
 }
@@ -146,11 +148,13 @@ void TAdoXmlDataSet::CloseSource() noexcept {
   TStoredRowsDataSet::CloseSource();
   FColumns.clear();
   FTypes.clear();
+  FBase64.clear();
   FByAttribute.clear();
 }
 
 bool TAdoXmlDataSet::ConvertCell(size_t column, std::string_view text, TValue& value,
                                  std::string& reason) {
+  if (FBase64[column]) return ReadBase64Value(text, value, reason);
   return ReadXmlValue(text, FTypes[column], value, reason);
 }
 

@@ -27,7 +27,7 @@
 //                                                  "currency" or fixed.14.4: ftCurrency)
 //   boolean                        ftBoolean       date ftDate, time ftTime, dateTime
 //                                                  dateTime.tz ftDateTime
-//   bin.hex, bin.base64            ftBlob
+//   bin.hex, bin.base64            ftBlob (bin.base64 values decoded to their bytes)
 // A column whose datatype is missing is a string. Values as xml_stream.h reads them.
 //
 // Failures raise EDatabaseError: the XML parser's errors with their line; "<file>: line <n>:
@@ -61,6 +61,7 @@ class TAdoXmlDataSet : public TStoredRowsDataSet {
     std::string Name;       // the field's name
     TFieldType Type = TFieldType::ftString;
     int Size = 0;
+    bool Base64 = false;  // a bin.base64 column: the values are the bytes in base64
   };
   void ReadDataType(TXmlStream& xml, TColumn& column);
   void ReadDataRow(TXmlStream& xml);
@@ -68,6 +69,7 @@ class TAdoXmlDataSet : public TStoredRowsDataSet {
 
   std::vector<TColumn> FColumns;
   std::vector<TFieldType> FTypes;
+  std::vector<bool> FBase64;
   std::unordered_map<std::string, size_t> FByAttribute;
 };
 

@@ -189,6 +189,8 @@ void TDataPacketDataSet::CloseSource() noexcept {
 
 bool TDataPacketDataSet::ConvertCell(size_t column, std::string_view text, TValue& value,
                                      std::string& reason) {
+  // Binary values are written in base64.
+  if (FTypes[column] == TFieldType::ftBlob) return ReadBase64Value(text, value, reason);
   return ReadXmlValue(text, FTypes[column], value, reason);
 }
 

@@ -23,7 +23,8 @@
 //   fixed fixedFMT            ftBCD, DECIMALS places         boolean      ftBoolean
 //   date                      ftDate   time  ftTime          datetime dateTime SQLdateTime
 //                                                            ftDateTime
-//   bin.hex                   SUBTYPE Text: ftMemo; WideText: ftWideMemo; otherwise ftBlob
+//   bin.hex                   SUBTYPE Text: ftMemo; WideText: ftWideMemo; otherwise ftBlob,
+//                             whose values are the bytes in base64
 // Values: numbers with '.', Booleans TRUE/FALSE, dates "yyyymmdd" or "yyyy-mm-dd", date-times
 // with "T" and "hh:nn:ss" or the packed "hh:nn:ssfff" (xml_stream.h).
 //

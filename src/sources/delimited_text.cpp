@@ -117,10 +117,11 @@ void TDelimitedTextDataSet::MapFile() {
     FSchema.Encoding = TSourceEncoding::Utf16Be;
     FData += 2, FSize -= 2;
   }
-  if (FSchema.Encoding == TSourceEncoding::Utf16Le || FSchema.Encoding == TSourceEncoding::Utf16Be) {
+  if (FSchema.Encoding == TSourceEncoding::Utf16Le ||
+      FSchema.Encoding == TSourceEncoding::Utf16Be) {
     auto converted = std::make_unique<TMapping>();
-    converted->Fd =
-        Utf16ToTemporaryUtf8(FData, FSize, FSchema.Encoding == TSourceEncoding::Utf16Be, FileName());
+    converted->Fd = Utf16ToTemporaryUtf8(FData, FSize, FSchema.Encoding == TSourceEncoding::Utf16Be,
+                                         FileName());
     MapWhole(*converted, FileName());
     FMapping = std::move(converted);
     FData = static_cast<const char*>(FMapping->Address);

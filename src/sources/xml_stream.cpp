@@ -164,6 +164,46 @@ bool ReadXmlDateTime(std::string_view text, double& serial) {
 
 }  // namespace
 
+bool DecodeBase64(std::string_view text, std::string& bytes) {
+  bytes.clear();
+  uint32_t group = 0;
+  int count = 0;    // digits in the group
+  int padding = 0;  // '=' seen
+  for (const char c : text) {
+    int digit = -1;
+    if (c >= 'A' && c <= 'Z') digit = c - 'A';
+    if (c >= 'a' && c <= 'z') digit = c - 'a' + 26;
+    if (c >= '0' && c <= '9') digit = c - '0' + 52;
+    if (c == '+') digit = 62;
+    if (c == '/') digit = 63;
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    if (c == '=') {
+      if (count < 2) return false;
+      ++padding;
+      digit = 0;
+    } else if (digit < 0 || padding > 0) {
+      return false;  // no base64 digit, or a digit after the padding
+    }
+    group = group << 6 | static_cast<uint32_t>(digit);
+    if (++count < 4) continue;
+    const int kept = 3 - padding;
+    for (int k = 0; k < kept; ++k) bytes += static_cast<char>((group >> (16 - 8 * k)) & 0xFF);
+    group = 0;
+    count = 0;
+  }
+  return count == 0;
+}
+
+bool ReadBase64Value(std::string_view text, TValue& value, std::string& reason) {
+  std::string bytes;
+  if (!DecodeBase64(text, bytes)) {
+    reason = "'" + std::string(text.substr(0, 40)) + "' is not valid base64";
+    return false;
+  }
+  value = TValue(std::move(bytes));
+  return true;
+}
+
 bool ReadXmlValue(std::string_view text, TFieldType type, TValue& value, std::string& reason) {
   const std::string quoted = "'" + std::string(text) + "'";
   const auto fail = [&](const char* kind) {

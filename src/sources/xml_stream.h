@@ -72,4 +72,10 @@ class TXmlStream {
 // reason) for a text that is no such value.
 bool ReadXmlValue(std::string_view text, TFieldType type, TValue& value, std::string& reason);
 
+// Bytes from base64 (RFC 4648; '=' padding, white space between groups ignored); false for a
+// text that is not base64.
+bool DecodeBase64(std::string_view text, std::string& bytes);
+// The bytes of a base64 value; false (with reason) for a text that is not base64.
+bool ReadBase64Value(std::string_view text, TValue& value, std::string& reason);
+
 }  // namespace orvane

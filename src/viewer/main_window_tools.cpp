@@ -104,10 +104,7 @@ void TfmOrvane::mnuRenameClick() {
   TNodeItem* node = FTree->ActiveNode();
   try {
     ClearFilterAndOrder(*table);
-    table->RenameTable(newPath);
-    const fs::path id = fs::path(oldPath).replace_extension("._ID");
-    std::error_code ec;
-    if (fs::exists(id, ec)) fs::rename(id, fs::path(newPath).replace_extension("._ID"), ec);
+    table->RenameTable(newPath);  // the index list (._ID) follows the table
   } catch (const std::exception& e) {
     throw EViewerError(FormatText(FTexts.Message("ovErrRename"), {oldName, e.what()}));
   }

@@ -100,6 +100,29 @@ TEST_F(CliMaintainTest, RenameTakesMemoAndIndexAlong) {
   EXPECT_EQ(Run("rename FOLKS.DBF").Status, 2);
 }
 
+// A table without a production index keeps the list of its index files in "<name>._ID"; the
+// list follows the table, and a list already under the new name stops the rename before
+// anything moves.
+TEST_F(CliMaintainTest, RenameTakesTheIndexListAlong) {
+  TDbfLayout layout;
+  layout.Fields = {{"NAME", 'C', 10, 0, 0}};
+  layout.Records = {" Smith     "};
+  test::WriteDbf(FDir.File("PEOPLE.DBF"), layout);
+  test::WriteFileText(FDir.File("PEOPLE._ID"), "NAME.NTX\r\n");
+  TResult r = Run("rename PEOPLE.DBF FOLKS");
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_FALSE(std::filesystem::exists(FDir.File("PEOPLE._ID")));
+  EXPECT_EQ(test::ReadFileText(FDir.File("FOLKS._ID")), "NAME.NTX\r\n");
+
+  test::WriteFileText(FDir.File("TAKEN._ID"), "OTHER.NTX\r\n");
+  r = Run("rename FOLKS.DBF TAKEN");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find(FDir.File("TAKEN._ID")), std::string::npos) << r.Err;
+  EXPECT_TRUE(std::filesystem::exists(FDir.File("FOLKS.DBF")));
+  EXPECT_EQ(test::ReadFileText(FDir.File("FOLKS._ID")), "NAME.NTX\r\n");
+  EXPECT_EQ(test::ReadFileText(FDir.File("TAKEN._ID")), "OTHER.NTX\r\n");
+}
+
 TEST_F(CliMaintainTest, CodepageShowsAndSetsTheMark) {
   MakePeople();
   EXPECT_EQ(Run("codepage PEOPLE.DBF").Out, "1252\t1252\tANSI\n");

@@ -19,6 +19,7 @@
 #include "dataset/field.h"
 #include "dataset/mem_dataset.h"
 #include "dataset/progress.h"
+#include "dataset/transfer.h"
 #include "dataset/xb_table.h"
 #include "engine/core/dbf_date.h"
 #include "engine/table/fox_file.h"
@@ -695,6 +696,181 @@ TEST_F(TxbCopyToDBFTest, CopyOverATableRemovesItsOldMemoAndIndex) {
   EXPECT_FALSE(Exists(FDir.File("OLD.MDX")));
   EXPECT_TRUE(Exists(FDir.File("OLDER.CDX")));
   EXPECT_EQ(FCopy->RecordsCopied(), 2);
+}
+
+// A Visual FoxPro table with varchar, varbinary, blob and nullable fields: NAME V(20) null,
+// RAW Q(8), PIC W null, AMOUNT N(8,2) null, CODE C(5). Records: values; nulls and empties;
+// an empty text that is not null, a full varbinary, no blob and a zero.
+std::string MakeVarTable(const test::TempDir& dir) {
+  TxbTable table;
+  table.SetDatabaseName(dir.Path());
+  table.SetTableName("VARS");
+  TxbTableCreate create;
+  create.DbfTable = &table;
+  create.DbfType = TCreateDbfType::VFP3;
+  create.CreateFields = {"NAME;V;20;0;N", "RAW;Q;8;0", "PIC;W;4;0;N", "AMOUNT;N;8;2;N",
+                         "CODE;C;5;0"};
+  EXPECT_EQ(ErrorOf([&] { create.Execute(); }), "");
+  table.Close();
+  const std::string path = dir.File("VARS.DBF");
+  TxbFoxFile t(path, false, true);
+  const std::string pic("\x89PNG\x00\x01", 6);
+  t.BlankRecord();
+  t.SetRaw(1, "short");
+  t.SetRaw(2, std::string("\x00\x01\xFF", 3));
+  t.WriteMemo(3, pic.data(), static_cast<int64_t>(pic.size()));
+  t.SetNumber(4, 1.5);
+  t.SetRaw(5, "A");
+  t.AppendRecord();
+  t.BlankRecord();
+  t.SetNull(1, true);
+  t.SetNull(3, true);
+  t.SetNull(4, true);
+  t.SetRaw(5, "B");
+  t.AppendRecord();
+  t.BlankRecord();
+  t.SetRaw(2, "12345678");
+  t.SetNumber(4, 0);
+  t.AppendRecord();
+  return path;
+}
+
+// What a field of a table is: "<type> <length> <decimals>" and " null" when it takes null.
+std::string FieldShape(TxbFoxFile& t, int n) {
+  const TxbFieldDesc& d = *t.FieldDesc(n);
+  return std::string(1, d.FileType) + " " + std::to_string(d.Length) + " " +
+         std::to_string(d.Decimals) + ((d.Flags & 0x02) != 0 ? " null" : "");
+}
+
+// Varchar, varbinary, blob and nullable fields keep their type, length and null flags in a
+// Visual FoxPro copy, and every value, null and empty value stays as it was; the fields the
+// peer reads (it has no V, Q or W) read back equal.
+TEST_F(TxbCopyToDBFTest, VisualFoxProVarFieldsAndNullsKeepTheirTypes) {
+  MakeVarTable(FDir);
+  TxbTable source;
+  source.SetDatabaseName(FDir.Path());
+  source.SetTableName("VARS");
+  source.Open();
+  ASSERT_EQ(Copy(source, "COPY", TCreateDbfType::VFP3), "");
+  FCopy->SetActive(false);
+  EXPECT_EQ(FCopy->RecordsCopied(), 3);
+
+  TxbFoxFile t(FDir.File("COPY.DBF"), true, false);
+  const std::vector<std::string> shapes = {"V 20 0 null", "Q 8 0", "W 4 0 null", "N 12 2 null",
+                                           "C 5 0"};
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(FieldShape(t, n), shapes[static_cast<size_t>(n - 1)]);
+  struct TRow {
+    std::string name;
+    bool nameNull;
+    std::string raw;
+    std::string pic;
+    bool picNull;
+    bool amountNull;
+  };
+  const TRow rows[] = {{"short", false, std::string("\x00\x01\xFF", 3),
+                        std::string("\x89PNG\x00\x01", 6), false, false},
+                       {"", true, "", "", true, true},
+                       {"", false, "12345678", "", false, false}};
+  for (int r = 1; r <= 3; ++r) {
+    SCOPED_TRACE(r);
+    const TRow& row = rows[r - 1];
+    t.GoTo(r);
+    EXPECT_EQ(t.GetRaw(1), row.name);
+    EXPECT_EQ(t.IsNull(1), row.nameNull);
+    EXPECT_EQ(t.GetBytes(2), row.raw);
+    EXPECT_EQ(t.ReadMemoBytes(3), row.pic);
+    EXPECT_EQ(t.IsNull(3), row.picNull);
+    EXPECT_EQ(t.IsNull(4), row.amountNull);
+  }
+  // The peer knows no V, Q or W fields: it reads a copy of the other two, whose nullable
+  // AMOUNT keeps its null flag there too.
+  for (const char* name : {"NAME", "RAW", "PIC"}) source.FieldByName(name).SetVisible(false);
+  ASSERT_EQ(Copy(source, "PEER", TCreateDbfType::VFP3), "");
+  FCopy->SetActive(false);
+  {
+    TxbFoxFile peer(FDir.File("PEER.DBF"), true, false);
+    EXPECT_EQ(FieldShape(peer, 1), "N 12 2 null");  // the width sampled as for any number
+    peer.GoTo(2);
+    EXPECT_TRUE(peer.IsNull(1));
+  }
+  std::string skip;
+  const TPeerValues copied = ReadWithDbfread(FDir.File("PEER.DBF"), skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  EXPECT_EQ(copied.at("AMOUNT"),
+            (std::map<int, std::string>{{1, "1.500000"}, {2, ""}, {3, "0.000000"}}));
+  EXPECT_EQ(copied.at("CODE"), (std::map<int, std::string>{{1, "A"}, {2, "B"}, {3, ""}}));
+}
+
+// In the other flavours the mapping of the types holds: V becomes C, Q and W general fields.
+TEST_F(TxbCopyToDBFTest, VarFieldsMapToClassicTypesInFoxPro2) {
+  MakeVarTable(FDir);
+  TxbTable source;
+  source.SetDatabaseName(FDir.Path());
+  source.SetTableName("VARS");
+  source.Open();
+  ASSERT_EQ(Copy(source, "F2", TCreateDbfType::FoxPro2), "");
+  FCopy->SetActive(false);
+  TxbFoxFile t(FDir.File("F2.DBF"), true, false);
+  EXPECT_EQ(FieldShape(t, 1), "C 20 0");
+  EXPECT_EQ(FieldShape(t, 2), "G 10 0");
+  t.GoTo(1);
+  EXPECT_EQ(t.GetDisplay(1), "short");
+  EXPECT_EQ(t.ReadMemoBytes(2), std::string("\x00\x01\xFF", 3));
+}
+
+// The dataset writes a varbinary value into the record (not into the memo file), refuses one
+// longer than the field, and shows varbinary and blob values by their length.
+TEST_F(TxbCopyToDBFTest, DatasetWritesAndShowsVarbinaryAndBlobValues) {
+  MakeVarTable(FDir);
+  TxbTable table;
+  table.SetDatabaseName(FDir.Path());
+  table.SetTableName("VARS");
+  table.Open();
+  EXPECT_EQ(table.FieldByName("RAW").DisplayText(), "3");
+  EXPECT_EQ(table.FieldByName("PIC").DisplayText(), "6");
+  table.Next();
+  EXPECT_EQ(table.FieldByName("PIC").DisplayText(), "");  // null
+  table.First();
+  table.Edit();
+  table.FieldByName("RAW").SetAsString(std::string("\x07\x00\x08", 3));
+  table.Post();
+  EXPECT_EQ(table.FieldByName("RAW").AsString(), std::string("\x07\x00\x08", 3));
+  table.Edit();
+  EXPECT_EQ(ErrorOf([&] { table.FieldByName("RAW").SetAsString("123456789"); }),
+            "9 bytes do not fit in field RAW of 8 bytes");
+  table.Cancel();
+  table.Close();
+  TxbFoxFile t(FDir.File("VARS.DBF"), true, false);
+  t.GoTo(1);
+  EXPECT_EQ(t.GetBytes(2), std::string("\x07\x00\x08", 3));
+}
+
+// Importing into a table of the same structure keeps varbinary and blob values and the null
+// flags of the fields that are not text (to a dataset an empty text is a null text).
+TEST_F(TxbCopyToDBFTest, ImportKeepsVarbinaryBlobAndNulls) {
+  MakeVarTable(FDir);
+  TxbTable source;
+  source.SetDatabaseName(FDir.Path());
+  source.SetTableName("VARS");
+  source.Open();
+  ASSERT_EQ(
+      Copy(source, "DEST", TCreateDbfType::VFP3, [](TxbCopyToDBF& c) { c.StructureOnly = true; }),
+      "");
+  EXPECT_EQ(TransferDataSet(&source, FTarget.get(), nullptr, "", "", nullptr), 3);
+  FTarget->Close();
+  TxbFoxFile t(FDir.File("DEST.DBF"), true, false);
+  t.GoTo(1);
+  EXPECT_EQ(t.GetRaw(1), "short");
+  EXPECT_EQ(t.GetBytes(2), std::string("\x00\x01\xFF", 3));
+  EXPECT_EQ(t.ReadMemoBytes(3), std::string("\x89PNG\x00\x01", 6));
+  t.GoTo(2);
+  EXPECT_TRUE(t.IsNull(3));
+  EXPECT_TRUE(t.IsNull(4));
+  EXPECT_EQ(t.GetDisplay(5), "B");
+  t.GoTo(3);
+  EXPECT_EQ(t.GetBytes(2), "12345678");
+  EXPECT_FALSE(t.IsNull(4));
+  EXPECT_EQ(t.GetNumber(4), 0);
 }
 
 }  // namespace

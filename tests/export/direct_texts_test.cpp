@@ -1,11 +1,13 @@
 // The direct texts of an engine table must be the texts the field objects give, character for
 // character: every value of generated tables is written both ways and compared, under several
-// locales, decimal separators and code pages.
+// locales, decimal separators and code pages. The direct cells of the spreadsheet writers are
+// compared with the field objects' values the same way.
 #include "export/direct_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -15,6 +17,7 @@
 #include "dataset/xb_cursor.h"
 #include "dataset/xb_table.h"
 #include "engine/core/locale.h"
+#include "export/direct_cells.h"
 #include "export/export_file.h"
 #include "export/export_values.h"
 #include "export_fixture.h"
@@ -234,6 +237,64 @@ TEST_P(DirectTextsTest, EveryValueReadsAsTheFieldsWriteIt) {
         EXPECT_GT(hits[i], records * 6 / 10) << fields[i]->FieldName();
       }
     }
+  }
+}
+
+// The spreadsheet writers' direct cells: the same generated tables, every value compared with
+// what the field objects give (the writers' way for a cell that is not direct).
+TEST_P(DirectTextsTest, EveryCellReadsAsTheFieldsGiveIt) {
+  const TLocaleCase& locale = GetParam();
+  EngineLocale().DecimalSeparator = locale.DecimalSeparator;
+  EngineLocale().ShortDateFormat = locale.ShortDateFormat;
+  EngineLocale().DateSeparator = locale.DateSeparator;
+  const TExportSettings settings = test::PlainSettings();
+  for (const uint8_t version : {uint8_t{0x03}, uint8_t{0x30}}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    std::unique_ptr<TxbTable> table = Generated(version, 0xC9, 1000);
+    const std::vector<TField*> fields = ExportableFields(*table);
+    TDirectCells direct(*table, fields);
+    std::vector<int> hits(fields.size(), 0);
+    for (table->First(); !table->Eof(); table->Next()) {
+      ASSERT_TRUE(direct.BeginRecord());
+      for (size_t i = 0; i < fields.size(); ++i) {
+        ASSERT_TRUE(direct.IsDirect(i)) << fields[i]->FieldName();
+        const TDirectCell cell = direct.Read(i);
+        if (cell.Kind == TDirectCellKind::Fallback) continue;
+        ++hits[i];
+        const TField& field = *fields[i];
+        const TValue value = field.Value();
+        const std::string where = field.FieldName() + " of record " +
+                                  std::to_string(table->RecNo()) + ": raw \"" +
+                                  table->Cursor()->GetBytes(table->FieldDescNo(field)) + "\"";
+        if (field.DataType() == TFieldType::ftString) {
+          const std::string text =
+              ExportValueText(field, TExportValueStyle::Text, settings, false).Text;
+          ASSERT_EQ(cell.Kind, text.empty() ? TDirectCellKind::Empty : TDirectCellKind::Text)
+              << where;
+          ASSERT_EQ(std::string(cell.Text), text) << where;
+          continue;
+        }
+        ASSERT_EQ(cell.Kind == TDirectCellKind::Empty, value.IsNull()) << where;
+        if (value.IsNull()) continue;
+        switch (cell.Kind) {
+          case TDirectCellKind::Number: {
+            const double expected = value.AsFloat();  // bit for bit: -0 stays -0
+            ASSERT_EQ(std::memcmp(&cell.Number, &expected, sizeof expected), 0)
+                << where << ": " << cell.Number << " against " << expected;
+            break;
+          }
+          case TDirectCellKind::Boolean:
+            ASSERT_EQ(cell.Boolean, value.AsBoolean()) << where;
+            break;
+          case TDirectCellKind::Date:
+            ASSERT_EQ(cell.Number, value.AsDateTime()) << where;
+            break;
+          default:
+            FAIL() << where << ": cell kind " << static_cast<int>(cell.Kind);
+        }
+      }
+    }
+    for (size_t i = 0; i < fields.size(); ++i) EXPECT_GT(hits[i], 600) << fields[i]->FieldName();
   }
 }
 

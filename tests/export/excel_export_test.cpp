@@ -17,10 +17,12 @@
 #include "dataset/display_format.h"
 #include "dataset/field_types.h"
 #include "dataset/mem_dataset.h"
+#include "dataset/xb_table.h"
 #include "engine/core/locale.h"
 #include "export/compound_file.h"
 #include "export_fixture.h"
 #include "support/child_process.h"
+#include "support/dbf_builder.h"
 #include "support/engine_settings_guard.h"
 #include "support/temp_dir.h"
 
@@ -333,6 +335,58 @@ TEST_F(ExcelExportTest, SeventyThousandRecordsSpillToASecondXlsSheet) {
   std::string xlsx = dir.File("large.xlsx");
   EXPECT_EQ(ExportToExcel(data.get(), xlsx, {}, {}).Rows, kCount);
   ExpectPeerReads(dir, "xlsx", xlsx, LargeSheets(kCount, kCount));
+}
+
+// A table's cells are read straight from its records where they can be: plain and Western
+// text, numbers of both field kinds (blank is no value, zero a value), dates (before March
+// 1900 as text) and logicals; odd values (an exponent, a date that is no date) take the field
+// objects' way. Both peers read every cell as the fields give it.
+TEST_F(ExcelExportTest, EngineTableCellsReadBackAsTheFieldsGiveThem) {
+  test::TDbfLayout layout;
+  layout.LanguageDriver = 0x03;  // code page 1252
+  layout.Fields = {
+      {"NAME", 'C', 8}, {"AMT", 'N', 7, 2}, {"QTY", 'N', 5}, {"BORN", 'D', 8}, {"OK", 'L', 1}};
+  // Text padded on the right, numbers on the left, to the field widths.
+  auto record = [](std::string name, std::string amount, std::string qty, std::string born,
+                   char ok) {
+    name.resize(8, ' ');
+    return " " + name + std::string(7 - amount.size(), ' ') + amount +
+           std::string(5 - qty.size(), ' ') + qty + born + ok;
+  };
+  layout.Records = {
+      record("M\xFCller", "12.50", "-7", "20240131", 'T'), record("", "", "0", "        ", 'F'),
+      record("x\x01", "-0.00", "1e3", "18991231", '?'), record("zz", ".5", "123", "20230230", 'Y')};
+  test::WriteDbf(dir.File("CELLS.DBF"), layout);
+  TxbTable table;
+  table.SetDatabaseName(dir.Path());
+  table.SetTableName("CELLS.DBF");
+  table.SetReadOnly(true);
+  table.Open();
+  TSheet sheet{"Sheet1", {}, {}};
+  const char* labels[] = {"NAME", "AMT", "QTY", "BORN", "OK"};
+  for (int c = 0; c < 5; ++c) sheet.Cells[{0, c}] = Label(labels[c]);
+  sheet.Cells[{1, 0}] = Text("M\xC3\xBCller");
+  sheet.Cells[{1, 1}] = Number(12.5);
+  sheet.Cells[{1, 2}] = Number(-7);
+  sheet.Cells[{1, 3}] = Serial(45322);
+  sheet.Cells[{1, 4}] = Boolean(true);
+  sheet.Cells[{2, 2}] = Number(0);
+  sheet.Cells[{2, 4}] = Boolean(false);
+  sheet.Cells[{3, 0}] = Text("x");
+  sheet.Cells[{3, 1}] = Number(0);
+  sheet.Cells[{3, 2}] = Number(1000);
+  sheet.Cells[{3, 3}] = Text("1899-12-31");
+  sheet.Cells[{3, 4}] = Boolean(false);
+  sheet.Cells[{4, 0}] = Text("zz");
+  sheet.Cells[{4, 1}] = Number(0.5);
+  sheet.Cells[{4, 2}] = Number(123);
+  sheet.Cells[{4, 4}] = Boolean(true);
+  for (const char* kind : {"xls", "xlsx"}) {
+    SCOPED_TRACE(kind);
+    std::string fileName = dir.File(std::string("cells.") + kind);
+    EXPECT_EQ(ExportToExcel(&table, fileName, {}, {}).Rows, 4);
+    ExpectPeerReads(dir, kind, fileName, {sheet});
+  }
 }
 
 TEST_F(ExcelExportTest, EmptyDataSetGivesLabelsOnly) {

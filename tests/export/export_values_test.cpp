@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dataset/db_types.h"
+#include "dataset/field_types.h"
 #include "export_fixture.h"
 #include "support/engine_settings_guard.h"
 #include "support/temp_dir.h"
@@ -125,6 +126,31 @@ TEST(ExportFieldsTest, BlobsAndHiddenFieldsAreLeftOut) {
   std::string names;
   for (const TField* field : ExportableFields(*data)) names += field->FieldName() + " ";
   EXPECT_EQ(names, "S W I SI WD AI F B C L D T DT M WM ");
+}
+
+TEST(ExportFieldsTest, XmlWritersAddPlainBinaryFieldsOnly) {
+  EngineSettingsGuard guard;
+  auto data = MakeTypedDataSet();
+  auto names = [&] {
+    std::string list;
+    for (const TField* field : XmlExportableFields(*data)) list += field->FieldName() + " ";
+    return list;
+  };
+  EXPECT_EQ(names(), "S W I SI WD AI F B C L D T DT M WM ");  // a picture stays out
+  dynamic_cast<TBlobField&>(data->FieldByName("PIC")).SetPlainBinary(true);
+  EXPECT_EQ(names(), "S W I SI WD AI F B C L D T DT M WM PIC ");
+}
+
+TEST(Base64Test, Rfc4648Vectors) {
+  const std::pair<std::string, std::string> rows[] = {{"", ""},
+                                                      {"f", "Zg=="},
+                                                      {"fo", "Zm8="},
+                                                      {"foo", "Zm9v"},
+                                                      {"foob", "Zm9vYg=="},
+                                                      {"fooba", "Zm9vYmE="},
+                                                      {"foobar", "Zm9vYmFy"},
+                                                      {std::string("\x00\x01\xFF", 3), "AAH/"}};
+  for (const auto& [bytes, expected] : rows) EXPECT_EQ(Base64(bytes), expected) << expected;
 }
 
 TEST(Utf8MemoTest, DecodesByteImagesAndKeepsUnicodeText) {

@@ -7,6 +7,8 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include "dataset/table_create.h"
+#include "dataset/xb_table.h"
 #include "export_fixture.h"
 #include "support/engine_settings_guard.h"
 #include "support/temp_dir.h"
@@ -166,6 +168,44 @@ TEST_F(XmlExportTest, MemoWidthComesFromTheCurrentRecord) {
   std::string fileName = dir.File("memo.xml");
   ExportToDataPacketXml(&data, fileName, options);  // on the record of 95 characters
   EXPECT_NE(ReadFileText(fileName).find("SUBTYPE=\"Text\" WIDTH=\"95\"/>"), std::string::npos);
+}
+
+// Visual FoxPro varbinary and blob values go into both XML forms in base64, declared as the
+// binary fields of client datasets are; a null or empty value is left out like any other.
+TEST_F(XmlExportTest, VarbinaryAndBlobValuesAreWrittenInBase64) {
+  TxbTable table;
+  table.SetDatabaseName(dir.Path());
+  table.SetTableName("BIN");
+  TxbTableCreate create;
+  create.DbfTable = &table;
+  create.DbfType = TCreateDbfType::VFP3;
+  create.CreateFields = {"RAW;Q;8;0", "PIC;W;4;0;N", "NOTE;C;5;0"};
+  ASSERT_TRUE(create.Execute());
+  table.Append();
+  table.FieldByName("RAW").SetAsString(std::string("\x00\x01\xFF", 3));
+  table.FieldByName("PIC").SetAsString(std::string("\x89PNG\x00\x01", 6));
+  table.FieldByName("NOTE").SetAsString("a");
+  table.Post();
+  table.Append();
+  table.FieldByName("NOTE").SetAsString("b");
+  table.Post();
+  std::string packet = dir.File("bin.xml");
+  EXPECT_EQ(ExportToDataPacketXml(&table, packet, options).Rows, 2);
+  const std::string text = ReadFileText(packet);
+  EXPECT_NE(text.find("      <FIELD attrname=\"RAW\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>\r\n"
+                      "      <FIELD attrname=\"PIC\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>\r\n"
+                      "      <FIELD attrname=\"NOTE\" fieldtype=\"string\" WIDTH=\"5\"/>\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("    <ROW RAW=\"AAH/\" PIC=\"iVBORwAB\" NOTE=\"a\"/>\r\n"
+                      "    <ROW NOTE=\"b\"/>\r\n"),
+            std::string::npos)
+      << text;
+  std::string simple = dir.File("bin-simple.xml");
+  ExportToSimpleXml(&table, simple, options);
+  EXPECT_EQ(ParsedRows(simple, false),
+            (std::vector<TXmlRow>{{{"RAW", "AAH/"}, {"PIC", "iVBORwAB"}, {"NOTE", "a"}},
+                                  {{"NOTE", "b"}}}));
 }
 
 TEST_F(XmlExportTest, SimpleXmlBytes) {

@@ -109,7 +109,7 @@ TEST(CorpusRoundTripTest, EveryExportReadsBack) {
     TDataPacketDataSet packet;
     packet.SetFileName(xmlName);
     packet.Open();
-    ExpectSameRecords(table, packet);
+    ExpectSameRecords(table, packet, true);  // binary values travel in base64
     std::string htmlName = dir.File("t.htm");
     ExportToHtml(&table, htmlName, options);
     THtmlTableDataSet html;

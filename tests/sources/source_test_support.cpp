@@ -39,8 +39,9 @@ bool IsBinaryText(const std::string& text) {
   return false;
 }
 
-void ExpectSameRecords(TDataSet& source, TDataSet& readBack) {
-  const std::vector<TField*> fields = ExportableFields(source);
+void ExpectSameRecords(TDataSet& source, TDataSet& readBack, bool withBinary) {
+  const std::vector<TField*> fields =
+      withBinary ? XmlExportableFields(source) : ExportableFields(source);
   ASSERT_EQ(static_cast<int>(fields.size()), readBack.FieldCount());
   readBack.First();
   for (source.First(); !source.Eof(); source.Next(), readBack.Next()) {

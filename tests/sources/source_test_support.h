@@ -21,7 +21,8 @@ std::vector<std::vector<std::string>> RowTexts(TDataSet& dataSet, bool markNull 
 // Booleans and date-times by value (date-times to the second), nulls as nulls.
 // Memo texts holding control characters (binary data in a text memo) are not compared: text
 // formats do not promise to carry them.
-void ExpectSameRecords(TDataSet& source, TDataSet& readBack);
+// withBinary: the XML writers' fields, plain binary ones among them (XmlExportableFields).
+void ExpectSameRecords(TDataSet& source, TDataSet& readBack, bool withBinary = false);
 bool IsBinaryText(const std::string& text);
 
 // The message of what fn raises, "" when it raises nothing.

@@ -11,6 +11,7 @@
 #include "sources/ado_xml.h"
 #include "sources/data_packet.h"
 #include "sources/source_test_support.h"
+#include "sources/xml_stream.h"
 #include "support/engine_settings_guard.h"
 #include "support/temp_dir.h"
 
@@ -48,6 +49,40 @@ TEST_F(XmlSourcesTest, OwnDataPacketExportReadsBackWithItsTypes) {
                                 "D:Date", "T:Time", "DT:DateTime", "M:Memo", "WM:Memo"}));
   EXPECT_EQ(data.FieldByName("S").Size(), 10);
   ExpectSameRecords(*source, data);
+}
+
+// Binary values of a packet (and of a bin.base64 recordset column) are base64: they read back
+// as the bytes, and a value that is not base64 is an error of the file, not wrong bytes.
+TEST_F(XmlSourcesTest, BinaryValuesAreBase64) {
+  auto data = Open<TDataPacketDataSet>("bin.xml", R"(<?xml version="1.0" standalone="yes"?>
+<DATAPACKET Version="2.0"><METADATA><FIELDS>
+<FIELD attrname="RAW" fieldtype="bin.hex" SUBTYPE="Binary"/>
+</FIELDS><PARAMS/></METADATA>
+<ROWDATA><ROW RAW="AAH/"/><ROW RAW="Zm9v YmE="/><ROW/></ROWDATA></DATAPACKET>
+)");
+  EXPECT_EQ(data->FieldByName("RAW").AsString(), std::string("\x00\x01\xFF", 3));
+  data->Next();
+  EXPECT_EQ(data->FieldByName("RAW").AsString(), "fooba");
+  data->Next();
+  EXPECT_TRUE(data->FieldByName("RAW").IsNull());
+  auto ado = Open<TAdoXmlDataSet>("bin-ado.xml", R"(<xml
+  xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:rs='urn:schemas-microsoft-com:rowset'
+  xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' xmlns:z='#RowsetSchema'>
+<s:Schema id='RowsetSchema'><s:ElementType name='row' content='eltOnly'>
+<s:AttributeType name='RAW' rs:number='1'><s:datatype dt:type='bin.base64'/></s:AttributeType>
+<s:extends type='rs:rowbase'/></s:ElementType></s:Schema>
+<rs:data><z:row RAW='AAH/'/></rs:data></xml>
+)");
+  EXPECT_EQ(ado->FieldByName("RAW").AsString(), std::string("\x00\x01\xFF", 3));
+  struct TCase {
+    const char* Text;
+    bool Valid;
+  };
+  for (const TCase& c : {TCase{"Zg==", true}, TCase{"Zg=", false}, TCase{"Z===", false},
+                         TCase{"Zg==Zg==", false}, TCase{"Zm9v!", false}, TCase{"", true}}) {
+    std::string bytes;
+    EXPECT_EQ(DecodeBase64(c.Text, bytes), c.Valid) << c.Text;
+  }
 }
 
 const char* const kHandPacket = R"(<?xml version="1.0" standalone="yes"?>

@@ -361,7 +361,9 @@ bool TxbHandler::UsesFoxRecordLocks() {
 namespace {
 
 constexpr int kErrFileExists = 183;
-constexpr const char* kIndexExtensions[] = {".CDX", ".IDX", ".NTX", ".NDX", ".MDX"};
+// The files beside a table that carry its name: its index files, and the index-list file
+// ("._ID") in which the dataset keeps the index files of a table without a production index.
+constexpr const char* kCompanionExtensions[] = {".CDX", ".IDX", ".NTX", ".NDX", ".MDX", "._ID"};
 
 // Steps already taken by a rename, undone in reverse order when a later step fails, so that a
 // table never ends up under a new name with its memo or indexes under the old one.
@@ -392,7 +394,8 @@ void CheckRenameTargets(const TxbHandler& table, const std::string& oldPath,
   };
   const std::string tableTarget = FindFileNoCase(newPath);
   if (FileExists(tableTarget)) refuse(tableTarget);
-  std::vector<std::string> extensions(std::begin(kIndexExtensions), std::end(kIndexExtensions));
+  std::vector<std::string> extensions(std::begin(kCompanionExtensions),
+                                      std::end(kCompanionExtensions));
   if (table.HasMemo() && !table.MemoMissing())
     extensions.push_back(std::filesystem::path(table.MemoFileName()).extension().string());
   for (const std::string& ext : extensions) {
@@ -403,12 +406,12 @@ void CheckRenameTargets(const TxbHandler& table, const std::string& oldPath,
 }
 
 // Index files beside the table with its old base name that are not open follow the table too,
-// so that a production index that nobody opened is not left behind.
+// so that a production index that nobody opened is not left behind; so does the index list.
 void RenameCompanionIndexes(const std::string& oldPath, const std::string& newPath,
                             TxbRenameUndo& undo) {
   namespace fs = std::filesystem;
   const fs::path newStem = fs::path(newPath).parent_path() / fs::path(newPath).stem();
-  for (const char* ext : kIndexExtensions) {
+  for (const char* ext : kCompanionExtensions) {
     const std::string found = CompanionFileName(oldPath, ext);
     if (!FileExists(found)) continue;
     const std::string target = newStem.string() + fs::path(found).extension().string();
@@ -420,9 +423,9 @@ void RenameCompanionIndexes(const std::string& oldPath, const std::string& newPa
 
 }  // namespace
 
-// All or nothing: every target name (table, memo, index files of the table's name, whatever
-// their letter case) is checked before anything moves, and a failure in the middle moves back
-// what already moved.
+// All or nothing: every target name (table, memo, index files and index list of the table's
+// name, whatever their letter case) is checked before anything moves, and a failure in the
+// middle moves back what already moved.
 bool TxbHandler::Rename(const std::string& newName) {
   namespace fs = std::filesystem;
   const std::string oldPath = Path();

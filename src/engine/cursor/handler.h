@@ -91,7 +91,7 @@ class TxbHandler : public TxbFoxFile {
   void Open() override;
   // Renames table and memo, then every open index file whose base name is the table's, and
   // every unopened index file beside the table with the table's base name (.CDX .IDX .NTX
-  // .NDX .MDX).
+  // .NDX .MDX) and its index-list file (._ID). All or nothing: every target is checked first.
   bool Rename(const std::string& newName) override;
   // LockIndexes, append, UnlockIndexes. Nothing is written when LockIndexes fails.
   void AppendRecord() override;
