@@ -67,6 +67,13 @@ void ExpectSameRecords(TDataSet& source, TDataSet& readBack, bool withBinary) {
           EXPECT_EQ(theirs.IsNull(), ours.IsNull());
           EXPECT_EQ(theirs.AsBoolean(), ours.AsBoolean());
           break;
+        case TFieldType::ftBlob:
+          // Binary values travel in base64 and come back byte for byte.
+          EXPECT_EQ(theirs.IsNull(), ours.IsNull());
+          if (!ours.IsNull()) {
+            EXPECT_EQ(theirs.Value().Text(), ours.Value().Text());
+          }
+          break;
         default:
           EXPECT_EQ(theirs.IsNull(), ours.IsNull());
           if (ours.IsNull()) break;

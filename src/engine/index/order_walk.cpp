@@ -33,7 +33,10 @@ void TxbOrderWalk::Start(TxbIndexTag& tag, int direction) {
   if (!FActive) return;
   FDirection = direction;
   FEntries = 0;
-  FCountable = !tag.HasFor() && !tag.HasRange() && !tag.Unique() && !tag.ForFallback();
+  // A tag whose key does not compile against the table (an index of another table) has no
+  // count to keep.
+  FCountable =
+      !tag.HasFor() && !tag.HasRange() && !tag.Unique() && !tag.ForFallback() && !tag.KeyFallback();
   FShared = !file.PagesStable();
   if (FShared) {
     // Another program may write both files while the walk runs: a broken rule counts only

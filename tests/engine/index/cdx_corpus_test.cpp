@@ -163,7 +163,9 @@ TEST(TxbCDXCorpusTest, EveryCorpusIndexReadsInOrderAndPassesTheChecker) {
         if (known.empty()) continue;
         ++findings;
         const TxbTagCheckReport report = CheckTag(tag, table != nullptr && tag.KeysEvaluable());
-        EXPECT_TRUE(!report.Problems.empty() && report.Problems[0] == known) << e.what();
+        EXPECT_TRUE(!report.Problems.empty() && report.Problems[0] == known)
+            << e.what() << "\n"
+            << (report.Problems.empty() ? "" : report.Problems[0]);
         continue;
       }
       ++tagsRead;

@@ -105,7 +105,15 @@ TEST(TxbIndexFormatsCorpusTest, EveryCorpusIndexReadsInOrderAndPassesTheChecker)
       try {
         order = test::RecordOrder(tag);
       } catch (const ExbEngineError& e) {
-        ADD_FAILURE() << e.what();
+        // A walk in order refuses a tag that lists fewer entries than the table has records;
+        // the checker names the first record it misses.
+        EXPECT_EQ(row.Finding, kBlankOrders) << e.what();
+        EXPECT_NE(std::string(e.what()).find("ends after 93 entries, but the table has 95"),
+                  std::string::npos)
+            << e.what();
+        const TxbTagCheckReport report = CheckTag(tag, true);
+        EXPECT_TRUE(!report.Problems.empty() && report.Problems[0] == row.Finding);
+        ++tagsRead;
         continue;
       }
       ++tagsRead;
