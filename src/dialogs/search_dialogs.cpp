@@ -23,6 +23,19 @@ void TakeDialogFonts(QWidget& dialog, QWidget* parent, QWidget* dataWidget) {
   if (dataWidget != nullptr) dataWidget->setFont(parent->font());
 }
 
+QPushButton* AddOkCancelRow(QDialog& dialog, QBoxLayout& layout) {
+  auto* buttons = new QHBoxLayout;
+  QPushButton* ok = DialogButton("OKBtn", "&OK", &dialog);
+  QPushButton* cancel = DialogButton("CancelBtn", "&Cancel", &dialog);
+  ok->setDefault(true);
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  layout.addLayout(buttons);
+  QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+  return ok;
+}
+
 TfrmFindDBF::TfrmFindDBF(QWidget* parent, const std::string& label, const std::string& initial)
     : QDialog(parent) {
   setObjectName("TfrmFindDBF");
@@ -33,18 +46,10 @@ TfrmFindDBF::TfrmFindDBF(QWidget* parent, const std::string& label, const std::s
   FEdit = new QLineEdit(QString::fromStdString(initial), this);
   FEdit->setObjectName("edFindValue");
   caption->setBuddy(FEdit);
-  auto* buttons = new QHBoxLayout;
-  QPushButton* ok = DialogButton("OKBtn", "&OK", this);
-  QPushButton* cancel = DialogButton("CancelBtn", "&Cancel", this);
-  ok->setDefault(true);
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
   layout->addWidget(caption);
   layout->addWidget(FEdit);
-  layout->addLayout(buttons);
+  QPushButton* ok = AddOkCancelRow(*this, *layout);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   TakeDialogFonts(*this, parent, FEdit);
   ApplyTexts(this);
   // The label names the value asked for; the language file gives only the default caption.

@@ -20,6 +20,7 @@
 #include "dialogs/code_page_dialog.h"
 #include "dialogs/filter_text.h"
 
+class QBoxLayout;
 class QLineEdit;
 class QLabel;
 class QListWidget;
@@ -31,6 +32,9 @@ namespace orvane {
 
 struct TxbKeyRangeQuestion;
 
+// The row of "&OK" (OKBtn, default; the caller connects it) and "&Cancel" (CancelBtn, rejects)
+// added to the dialog's layout.
+QPushButton* AddOkCancelRow(QDialog& dialog, QBoxLayout& layout);
 // Window font from the parent's window, data font from the parent; nothing without a parent.
 void TakeDialogFonts(QWidget& dialog, QWidget* parent, QWidget* dataWidget);
 

@@ -4,8 +4,6 @@
 #include "dialogs/search_dialogs.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,19 +22,13 @@
 #include "engine/core/dbf_date.h"
 #include "support/engine_settings_guard.h"
 #include "support/people_table.h"
+#include "support/screenshot.h"
 #include "support/temp_dir.h"
 
 namespace orvane {
 namespace {
 
-void SaveScreenshot(QWidget& dialog, const char* name) {
-  dialog.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-  QDir().mkpath(ORVANE_SCREENSHOT_DIR);
-  const QString file = QString(ORVANE_SCREENSHOT_DIR) + "/" + name;
-  QVERIFY(dialog.grab().save(file));
-  QVERIFY(QFileInfo(file).size() > 0);
-}
+using test::SaveScreenshot;
 
 // Answers of the dialogs' message boxes, written down instead of shown.
 class TRecordedQuestions : public TCodePageQuestions {
@@ -369,6 +361,18 @@ void TSearchDialogsTest::FilterDialogBuildsAFilterTheTableApplies() {
   table->SetFiltered(true);
   QCOMPARE(test::ShownNames(*table),
            (std::vector<std::string>{"Brown", "jones", "Smith", "SMITHERS"}));
+  // Dates, logicals and numbers as the engine reads them.
+  std::vector<TFilterCondition> typed = rows;
+  typed[0].Value.clear();
+  typed[1].Value = "41,0";
+  typed[1].Criteria = "<>";
+  typed[2].Value = "1.1.1985";
+  typed[2].Criteria = "<";
+  typed[3].Value = "yes";
+  const std::string typedText =
+      JoinFilterLines(FilterLines(*table, TFilterDialect::xBase, typed, nullptr));
+  table->SetFilterText(typedText);
+  QCOMPARE(test::ShownNames(*table), (std::vector<std::string>{"smith"}));
   // Delete never removes the last row.
   TfrmFilterDlg one(nullptr, *table, TFilterDialect::xBase, {rows[0]}, &questions);
   Click(one, "sbDelete");
