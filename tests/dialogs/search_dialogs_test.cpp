@@ -261,6 +261,22 @@ void TSearchDialogsTest::PopupSearchMovesTheRecordAsLettersAreTyped() {
   QTest::keyClick(edit, Qt::Key_Return);
   QCOMPARE(search.result(), int(QDialog::Accepted));
   QCOMPARE(natural->FieldByName("NAME").AsString(), std::string("SMITHERS"));
+  // The entry point shows the edit as a pop-up over the cell until Enter.
+  grid.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&grid));
+  QRect placed;
+  QTimer::singleShot(0, [&placed] {
+    QWidget* popup = QApplication::activePopupWidget();
+    QVERIFY(popup != nullptr);
+    placed = popup->geometry();
+    auto* typed = popup->findChild<QLineEdit*>("edtSearch");
+    QTest::keyClicks(typed, "b");
+    QTest::keyClick(typed, Qt::Key_Enter);
+  });
+  RunPopupSearch(&grid, "", "NAME", *table, QRect(10, 20, 120, 22));
+  QCOMPARE(table->FieldByName("NAME").AsString(), std::string("Brown"));
+  QCOMPARE(placed.size(), QSize(120, 22));
+  QCOMPARE(placed.topLeft(), grid.mapToGlobal(QPoint(10, 20)));
 }
 
 void TSearchDialogsTest::FilterLinesFollowTypeAndDialect() {
