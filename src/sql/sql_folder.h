@@ -12,15 +12,19 @@
 // each table keeps the old images of the records it changed until the statement (or the
 // explicit transaction) commits.
 //
+// The folder's .CSV and .TAB files are read-only tables too (source_vtab.h), named "sales#csv"
+// for sales.csv; a file the text reader cannot read is left out.
+//
 // Tables are opened shared, for each statement, so that the viewer and other programs can
 // keep them open; a table that another program holds exclusively fails the statement with the
 // engine's message. States: open (after construction) until destroyed; Refresh picks up tables
 // created or removed in the folder since.
 //
-// The folder's tables are its files: statements that would create or drop a table of the folder
-// in SQLite alone (CREATE TABLE, CREATE VIRTUAL TABLE, DROP TABLE of a folder table) are refused
-// with a message saying so, rather than seeming to change the folder. CREATE TEMP TABLE makes a
-// table of this connection.
+// The folder's tables are its files: CREATE TABLE makes a new file of the folder
+// (sql_create_table.h for its fields; CREATE TABLE ... AS SELECT fills it), all or nothing. The
+// statements that would change the folder's tables in SQLite alone (CREATE VIRTUAL TABLE, DROP
+// TABLE and renames of a folder table) are refused with a message saying so, rather than seeming
+// to change the folder. CREATE TEMP TABLE makes a table of this connection.
 //
 // Failures raise ESqlError with SQLite's message (or ours in its form).
 
@@ -75,6 +79,9 @@ class TSqlFolder {
   // For the table module: the path of the i-th DBF file.
   const std::string& TablePath(size_t i) const { return FFiles.at(i).Path; }
   size_t TableCount() const { return FFiles.size(); }
+  // For the text module (source_vtab.h): the path of the i-th .CSV or .TAB file.
+  const std::string& SourcePath(size_t i) const { return FSources.at(i).Path; }
+  size_t SourceCount() const { return FSources.size(); }
 
  private:
   struct TFileEntry {
@@ -85,13 +92,18 @@ class TSqlFolder {
   void Disconnect() noexcept;
   void ScanFolder();
   void Exec(const std::string& sql);
+  TSqlOutcome CreateFolderTable(const std::string& statement, const std::string& name);
+  TSqlOutcome MakeFolderTable(const std::string& statement, const std::string& name);
+  void AddFolderTable(const std::string& path, const std::string& name);
   static int Authorize(void* self, int action, const char* name, const char* detail,
                        const char* schema, const char* trigger);
 
   std::string FFolder;
   std::vector<TFileEntry> FFiles;
+  std::vector<TFileEntry> FSources;  // the text files, read-only tables named as source_vtab.h says
   sqlite3* FDb = nullptr;
-  std::string FDenied;  // why the authorizer refused the statement being prepared
+  std::string FDenied;      // why the authorizer refused the statement being prepared
+  std::string FCreateName;  // the table a refused CREATE TABLE of the folder names
 };
 
 // An identifier in double quotes when SQLite would not read it as a plain name.
