@@ -18,6 +18,7 @@
 #include "dataset/xb_table.h"
 #include "dialogs/apply_texts.h"
 #include "dialogs/box_questions.h"
+#include "dialogs/qt_string.h"
 #include "dialogs/search_forms.h"
 #include "settings/keyed_texts.h"
 
@@ -53,10 +54,6 @@ class TPickListDelegate : public QStyledItemDelegate {
  private:
   QStringList FItems;
 };
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 std::string S(const QTableWidgetItem* item) {
   return item != nullptr ? item->text().toStdString() : std::string();
