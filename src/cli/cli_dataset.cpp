@@ -61,10 +61,8 @@ std::unique_ptr<TxbTable> OpenDataTable(const TGlobalOptions& options, const std
   table->Open();
   if (narrowing.Fields.empty() && narrowing.Filter.empty() && narrowing.Order.empty()) return table;
 
-  // The filter is encoded for the table's code page, which the first open told.
-  std::string filter;
-  if (!narrowing.Filter.empty())
-    filter = ExpressionText(table->OemText(), table->CodePageInUse(), narrowing.Filter);
+  // The dataset takes the filter as typed (UTF-8) and encodes it for the table's code page.
+  const std::string& filter = narrowing.Filter;
   std::vector<TFieldDef> defs;
   for (const std::string& name : narrowing.Fields) defs.push_back(table->FieldDefs().Find(name));
   table->Close();

@@ -175,11 +175,7 @@ void TxbTable::InternalOpen() {
   if (DefaultFields()) CreateFields();
   BindFields(true);
   FFilterScratch.reset(static_cast<TxbRecordBuffer*>(AllocRecordBuffer().release()));
-  if (Filtered() && !Filter().empty()) {
-    FCursor->SetFilter(Filter(), FilterOptions().Contains(TFilterOption::foCaseInsensitive),
-                       !FilterOptions().Contains(TFilterOption::foNoPartialCompare));
-    FCursor->ActivateFilter(true);
-  }
+  if (Filtered() && !Filter().empty()) ApplyFilter();
   if (!SilentIndexErrors) {
     if (FCursor->ProductionFlag() && FCursor->ProductionIndexMissing())
       DatabaseError(FormatMessage(kMsgIndexNotFound, {FCursor->ProductionIndexName()}));

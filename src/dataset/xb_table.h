@@ -445,6 +445,22 @@ class TxbTable : public TDataSet {
   // page, upper- or lower-cased when the tag's expression is, cut to the longest key text.
   std::string TagKeyText(const std::string& tagName, const std::string& text) const;
 
+  // --- the expression filter (xb_table_filter.cpp)
+  // Filter is an xBase expression over the record (UTF-8; text literals are compared in the
+  // table's code page), active while Filtered; foCaseInsensitive compares strings without case,
+  // foNoPartialCompare turns the '*' and '?' wildcards of string comparisons off. Turning the
+  // filter on, or changing the text or options while it is on, compiles the expression first:
+  // one that does not compile or is not logical raises the engine's error and changes nothing
+  // (a table that was not filtered stays unfiltered). Then the handler builds its filter set
+  // and the dataset goes to the first record. Requires for a change while open: browse state.
+  void SetFilterText(std::string text) override;
+  void SetFilterOptions(TFilterOptions options) override;
+  void SetFiltered(bool filtered) override;
+  // Compiles text as a filter of this table and raises what the engine raises for it (an
+  // ExbTableExpression, or "Filter expression must return boolean result"); the dataset does
+  // not change. Requires: open.
+  void CheckFilterExpression(const std::string& text, TFilterOptions options) const;
+
   // --- searches in a tag that leave the dataset where it is
   // The record number of the first live record (any record with UseDeleted) whose key in tag
   // tagName equals key (exact) or starts with it; key is in the table's bytes, as GetFieldRaw
@@ -539,6 +555,10 @@ class TxbTable : public TDataSet {
   bool LocateByTag(std::string_view keyFields, const std::vector<TValue>& keyValues,
                    TLocateOptions options);
   std::string TablePath() const;
+  // The filter text in the bytes the handler's compiler expects (see SetFilter there).
+  std::string FilterBytes(const std::string& text) const;
+  // Hands Filter and FilterOptions to the handler and turns its filter on.
+  void ApplyFilter();
   void CreateCursor();
   void CheckFieldTypes() const;
   void ApplySQLResultTypes();

@@ -232,7 +232,11 @@ void TxbTable::SetKeyRange(const std::string& low, const std::string& high) {
   // other way round, so that a range means the same keys in either direction.
   if (order != nullptr && order->Descending() && !from.empty() && !to.empty() && from < to)
     std::swap(from, to);
-  if (FCursor->SetRange(from, to)) First();
+  const bool moved = FCursor->SetRange(from, to);
+  // The handler builds a filter's set over the records of the range only: another range needs
+  // it built again, or records outside the old range that pass would stay hidden.
+  if (Filtered()) FCursor->RefreshFilter();
+  if (moved) First();
 }
 
 // --- searches in a tag --------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dataset/xb_table.h"
+#include "dialogs/filter_text.h"
 
 class QWidget;
 
@@ -15,8 +16,7 @@ namespace orvane {
 
 class TDataSet;
 
-// The filter text dialects BuildSqlFilter writes.
-enum class TFilterDialect { xBase = 0, OleDb = 1, Client = 2, DatabaseEngine = 3 };
+// TFilterDialect, the filter text dialects BuildSqlFilter writes: filter_text.h.
 
 // Asks for one search value: the label followed by ":", the edit starting with `initial`.
 // OK answers the edit's text, Cancel an empty text.
