@@ -114,12 +114,17 @@ void TfmOrvane::FollowNavigatorMove(TxbNavigateBtn b) {
   TDataSet& dataSet = *model->DataSet();
   if (dataSet.State() != TDataSetState::dsBrowse) return;
   const int row = model->CurrentRow();
+  // Reading the rows again resets the view's current cell; the column stays the user's.
+  const int column = std::max(0, FGrid->currentIndex().column());
   bool followed = false;
   if (b == TxbNavigateBtn::xbFirst) followed = model->FollowCurrent(0);
   if (b == TxbNavigateBtn::xbPrior) followed = dataSet.Bof() || model->FollowCurrent(row - 1);
   if (b == TxbNavigateBtn::xbNext) followed = dataSet.Eof() || model->FollowCurrent(row + 1);
   if (!followed) model->Reload();
-  SyncGridToModel();
+  if (model->CurrentRow() < 0) return;
+  FSyncingGrid = true;
+  FGrid->setCurrentIndex(model->index(model->CurrentRow(), column));
+  FSyncingGrid = false;
 }
 
 bool TfmOrvane::GridScalarFieldSelected() const {

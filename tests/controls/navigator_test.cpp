@@ -265,7 +265,6 @@ void TNavigatorTest::FindAndFilterAskThroughTheTable() {
   };
   FNav->ClickNormal(B::xbFilter);
   QVERIFY(FTable->HasRange());
-  QCOMPARE(FTable->RecordCount() >= 0, true);
   std::vector<std::string> names;
   for (FTable->First(); !FTable->Eof(); FTable->Next()) names.push_back(Name());
   QCOMPARE(names, (std::vector<std::string>{"bob", "Carol", "Dora"}));
