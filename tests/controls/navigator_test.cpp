@@ -344,6 +344,12 @@ void TNavigatorTest::HintsCarryTheShortcutsAndSizeFollowsTheButtons() {
   QCOMPARE(FNav->Hint(B::xbRefresh), std::string("Refresh data"));
   QCOMPARE(FNav->Button(B::xbNext)->toolTip(), QString("Next record (Ctrl+3)"));
   QCOMPARE(FNav->Button(B::xbFirst)->toolTip(), QString("Top of the table (Ctrl+1)"));
+  // A language change: the keyed texts again, the shortcuts still appended.
+  QVERIFY(FTexts->Set(kPublicSection, "xBtnCapNextRecord", "Runter"));
+  QVERIFY(FTexts->Set(kPublicSection, "xBtnHintNextRecord", "Nächster Satz"));
+  FNav->ApplyLanguage();
+  QCOMPARE(FNav->Button(B::xbNext)->text(), QString("Runter"));
+  QCOMPARE(FNav->Hint(B::xbNext), std::string("Nächster Satz (Ctrl+3)"));
   FNav->ShowHints(false);
   QVERIFY(FNav->Button(B::xbNext)->toolTip().isEmpty());
   QCOMPARE(FNav->Button(B::xbFilter)->text(), QString("Filter"));
