@@ -21,11 +21,9 @@ std::string Extension(const std::string& name) {
 
 TxbIndexKind IndexKindOfName(const std::string& name) {
   const std::string ext = Extension(name);
-  if (ext.empty() || ext == ".CDX" || ext == ".DCX") return TxbIndexKind::CDX;
-  if (ext == ".IDX") return TxbIndexKind::IDX;
-  if (ext == ".NTX") return TxbIndexKind::NTX;
-  if (ext == ".NDX") return TxbIndexKind::NDX;
-  if (ext == ".MDX") return TxbIndexKind::MDX;
+  if (ext.empty() || ext == ".DCX") return TxbIndexKind::CDX;
+  if (const TxbIndexKind kind = IndexKindOfExtension(name); kind != TxbIndexKind::Other)
+    return kind;
   throw EFailure("'" + name + "' is not an index file (.CDX, .IDX, .NTX, .NDX or .MDX)");
 }
 

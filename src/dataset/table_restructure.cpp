@@ -214,6 +214,11 @@ void CopyRecord(TxbTable& source, TxbTable& target, const std::vector<TFieldMove
                 int recNo) {
   target.Append();
   for (const TFieldMove& m : moves) {
+    // A null stays null in a field that may hold one (its null flag, not blanks or a 0).
+    if (m.To->Nullable && source.FieldNullFlag(UpperText(m.To->OldName))) {
+      target.SetFieldNull(UpperText(m.To->Name));
+      continue;
+    }
     if (m.RawText) {
       std::string raw = source.GetFieldRaw(UpperText(m.To->OldName));
       if (raw.size() > static_cast<size_t>(m.To->Length))

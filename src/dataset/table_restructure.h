@@ -29,7 +29,8 @@
 //   any other pair      left empty
 //   V, Q, W <- the same type   the value
 // A value that fails raises EDatabaseError "Field <name> conversion error\r<reason> (record
-// <n>)" and nothing changes. Null values stay empty.
+// <n>)" and nothing changes. A null (the Visual FoxPro null flag) stays null in a nullable
+// field and is left empty in others.
 
 #include <string>
 #include <vector>

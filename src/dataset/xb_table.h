@@ -325,6 +325,10 @@ class TxbTable : public TDataSet {
   std::string GetFieldRaw(const std::string& name);
   void SetFieldRaw(const std::string& name, const std::string& text);
   void SetFieldNumber(const std::string& name, double value);
+  // The Visual FoxPro null flag of a field in the active record (false for a field without
+  // one); SetFieldNull sets it, for text fields too, which the typed setters store as blanks.
+  bool FieldNullFlag(const std::string& name);
+  void SetFieldNull(const std::string& name);
   std::string GetFieldDisplay(const std::string& name);
   void SetFieldText(const std::string& name, const std::string& text);
   // Stores a value typed as text (UTF-8) by a script or a command line in the active record,

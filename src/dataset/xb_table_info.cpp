@@ -294,6 +294,24 @@ void TxbTable::SetFieldRaw(const std::string& name, const std::string& text) {
   FCursor->SetRawByName(name, text);
 }
 
+bool TxbTable::FieldNullFlag(const std::string& name) {
+  auto* active = static_cast<TxbRecordBuffer*>(ActiveBuffer());
+  if (FCursor == nullptr || active == nullptr) return false;
+  const int n = FCursor->FieldNoByName(name);
+  if (n == 0) return false;
+  TxbRecordRedirect redirect(*FCursor, active->Data);
+  return FCursor->IsNull(n);
+}
+
+void TxbTable::SetFieldNull(const std::string& name) {
+  auto* active = static_cast<TxbRecordBuffer*>(ActiveBuffer());
+  if (FCursor == nullptr || active == nullptr) return;
+  const int n = FCursor->FieldNoByName(name);
+  if (n == 0 || FCursor->FieldDesc(n) == nullptr || FCursor->FieldDesc(n)->NullBit < 0) return;
+  TxbRecordRedirect redirect(*FCursor, active->Data);
+  FCursor->SetNull(n, true);
+}
+
 void TxbTable::SetFieldNumber(const std::string& name, double value) {
   auto* active = static_cast<TxbRecordBuffer*>(ActiveBuffer());
   if (FCursor == nullptr || active == nullptr) return;

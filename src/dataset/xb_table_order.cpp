@@ -8,6 +8,7 @@
 #include "dataset/xb_cursor.h"
 #include "dataset/xb_table.h"
 #include "engine/core/text.h"
+#include "engine/index/index_factory.h"
 
 namespace orvane {
 namespace {
@@ -15,11 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kIndexableTypes = "BCDFINTY";
-constexpr int kKindCdx = 1;
-constexpr int kKindIdx = 2;
-constexpr int kKindMdx = 3;
-constexpr int kKindNdx = 4;
-constexpr int kKindNtx = 5;
+// The kinds as the numbers the handler's index operations take.
+constexpr int kKindIdx = static_cast<int>(TxbIndexKind::IDX);
+constexpr int kKindNdx = static_cast<int>(TxbIndexKind::NDX);
+constexpr int kKindNtx = static_cast<int>(TxbIndexKind::NTX);
 
 }  // namespace
 
@@ -162,13 +162,8 @@ std::string TxbTable::IndexFileForField(const std::string& name) {
 }
 
 int TxbTable::IndexKindOfName(const std::string& file) const {
-  const std::string ext = UpperText(fs::path(file).extension().string());
-  if (ext == ".CDX") return kKindCdx;
-  if (ext == ".IDX") return kKindIdx;
-  if (ext == ".MDX") return kKindMdx;
-  if (ext == ".NDX") return kKindNdx;
-  if (ext == ".NTX") return kKindNtx;
-  return 0;
+  const TxbIndexKind kind = IndexKindOfExtension(file);
+  return kind == TxbIndexKind::Other ? 0 : static_cast<int>(kind);
 }
 
 }  // namespace orvane

@@ -21,6 +21,7 @@
 #include "dataset/xb_table.h"
 #include "dialogs/apply_texts.h"
 #include "dialogs/box_questions.h"
+#include "engine/index/index_factory.h"
 #include "engine/index/index_file.h"
 #include "engine/index/index_tag.h"
 
@@ -29,11 +30,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kKindCdx = 1;
-constexpr int kKindIdx = 2;
-constexpr int kKindMdx = 3;
-constexpr int kKindNdx = 4;
-constexpr int kKindNtx = 5;
+// The kinds as the numbers the handler's index operations take.
+constexpr int kKindCdx = static_cast<int>(TxbIndexKind::CDX);
+constexpr int kKindIdx = static_cast<int>(TxbIndexKind::IDX);
+constexpr int kKindMdx = static_cast<int>(TxbIndexKind::MDX);
+constexpr int kKindNdx = static_cast<int>(TxbIndexKind::NDX);
+constexpr int kKindNtx = static_cast<int>(TxbIndexKind::NTX);
 constexpr int kIndexSlotCount = 129;
 
 std::string Upper(std::string text) {
@@ -95,13 +97,11 @@ std::string NewIndexFileName(const TxbTable& table, const std::string& tagName, 
     if (kind < 0 || kind > kKindNtx) kind = kKindCdx;
     ext = kExt[kind];
   }
-  if (ext == ".CDX") kind = kKindCdx;
-  if (ext == ".IDX") kind = kKindIdx;
-  if (ext == ".MDX") kind = kKindMdx;
-  if (ext == ".NDX") kind = kKindNdx;
-  if (ext == ".NTX") kind = kKindNtx;
   const std::string stem = (ext == ".CDX" || ext == ".MDX") ? tablePath.stem().string() : tagName;
-  return (tablePath.parent_path() / (stem + CompanionExt(table, ext))).string();
+  const std::string file = (tablePath.parent_path() / (stem + CompanionExt(table, ext))).string();
+  if (const TxbIndexKind known = IndexKindOfExtension(file); known != TxbIndexKind::Other)
+    kind = static_cast<int>(known);
+  return file;
 }
 
 void AddIndexTag(TxbTable& table, const std::string& file, const TxbTagDefinition& tag) {

@@ -8,7 +8,11 @@
 #include <set>
 #include <system_error>
 
+#include "dataset/table_create.h"
+#include "dataset/xb_table.h"
+#include "engine/core/code_page.h"
 #include "engine/core/text.h"
+#include "sql/sql_create_table.h"
 #include "sql/xbase_vtab.h"
 
 namespace orvane {
@@ -46,6 +50,37 @@ TSqlValue ColumnValue(sqlite3_stmt* stmt, int i) {
     default:
       return TSqlValue();
   }
+}
+
+namespace fs = std::filesystem;
+
+// A new, empty Visual FoxPro table of the folder with the fields of the lines.
+void CreateDbfFile(const std::string& folder, const std::string& file,
+                   const std::vector<std::string>& lines) {
+  TxbTable table;
+  table.SetDatabaseName(folder);
+  table.SetTableName(file);
+  TxbTableCreate create;
+  create.DbfTable = &table;
+  create.DbfType = TCreateDbfType::VFP3;
+  create.CodePage = AnsiCodePage();
+  create.AutoOverwrite = false;
+  create.CreateFields = lines;
+  try {
+    if (!create.Execute()) throw ESqlError("Cannot create the table file " + folder + file);
+  } catch (const ESqlError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw ESqlError(e.what());
+  }
+  table.Close();
+}
+
+// Removes a table file made by CREATE TABLE and its memo file.
+void RemoveTableFiles(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+  for (const char* memo : {".fpt", ".FPT"}) fs::remove(fs::path(path).replace_extension(memo), ec);
 }
 
 // Finalizes the statement on every path.
@@ -135,15 +170,15 @@ void TSqlFolder::Disconnect() noexcept {
   FDb = nullptr;
 }
 
-int TSqlFolder::Authorize(void* self, int action, const char*, const char*, const char* schema,
+int TSqlFolder::Authorize(void* self, int action, const char* name, const char*, const char* schema,
                           const char*) {
   auto& folder = *static_cast<TSqlFolder*>(self);
   const bool main = schema != nullptr && std::string_view(schema) == "main";
-  if (action == SQLITE_CREATE_TABLE && main)
-    folder.FDenied =
-        "Tables cannot be created in the folder through SQL; CREATE TEMP TABLE makes a table "
-        "for this session";
-  else if (action == SQLITE_CREATE_VTABLE)
+  if (action == SQLITE_CREATE_TABLE && main) {
+    // Made as a file of the folder by Run (CreateFolderTable), not in SQLite's own schema.
+    folder.FCreateName = name != nullptr ? name : "";
+    folder.FDenied = "CREATE TABLE";
+  } else if (action == SQLITE_CREATE_VTABLE)
     folder.FDenied = "The tables of the folder are made from its files";
   else if (action == SQLITE_DROP_VTABLE)
     folder.FDenied = "Tables of the folder cannot be dropped through SQL";
@@ -167,9 +202,12 @@ TSqlOutcome TSqlFolder::Run(std::string_view statement, TSqlRowSink* sink) {
   const char* tail = nullptr;
   const std::string text(statement);
   FDenied.clear();
+  FCreateName.clear();
   if (sqlite3_prepare_v2(FDb, text.c_str(), static_cast<int>(text.size()), &guard.Stmt, &tail) !=
-      SQLITE_OK)
+      SQLITE_OK) {
+    if (!FCreateName.empty()) return CreateFolderTable(text, FCreateName);
     throw ESqlError(FDenied.empty() ? std::string(sqlite3_errmsg(FDb)) : FDenied);
+  }
   if (guard.Stmt == nullptr) throw ESqlError("The statement is empty");
   if (tail != nullptr && !IsBlankOrSemicolons(tail))
     throw ESqlError("Only one statement can be run at a time");
@@ -192,6 +230,92 @@ TSqlOutcome TSqlFolder::Run(std::string_view statement, TSqlRowSink* sink) {
   outcome.Changes = sqlite3_changes64(FDb);
   if (outcome.ReturnedRows && sqlite3_stmt_readonly(guard.Stmt) != 0) outcome.Changes = 0;
   return outcome;
+}
+
+// The new table is made as a temporary table first, so that SQLite reads the column list (and
+// the rows of CREATE ... AS SELECT); then as a file of the folder with those columns, which
+// gets the rows. A failure removes the new file: the folder is as it was.
+TSqlOutcome TSqlFolder::CreateFolderTable(const std::string& statement, const std::string& name) {
+  const TSqlOutcome outcome = MakeFolderTable(statement, name);
+  Refresh();  // the tables in the order of their files again
+  return outcome;
+}
+
+TSqlOutcome TSqlFolder::MakeFolderTable(const std::string& statement, const std::string& name) {
+  for (const TFileEntry& f : FFiles) {
+    if (UpperText(f.Name) != UpperText(name)) continue;
+    if (SaysIfNotExists(statement)) return TSqlOutcome{};
+    throw ESqlError("table " + name + " already exists");
+  }
+  const std::string path = FFolder + name + ".dbf";
+  std::error_code ec;
+  if (name.empty() || name.find('/') != std::string::npos || name.front() == '.' ||
+      fs::exists(path, ec))
+    throw ESqlError("Cannot create the table file " + path);
+  {
+    const std::string create = TemporaryCreateStatement(statement);
+    TStatementGuard temporary;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(FDb, create.c_str(), static_cast<int>(create.size()), &temporary.Stmt,
+                           &tail) != SQLITE_OK)
+      throw ESqlError(sqlite3_errmsg(FDb));
+    if (tail != nullptr && !IsBlankOrSemicolons(tail))
+      throw ESqlError("Only one statement can be run at a time");
+    if (sqlite3_step(temporary.Stmt) != SQLITE_DONE) throw ESqlError(sqlite3_errmsg(FDb));
+  }
+  const std::string temp = "temp." + QuoteSqlName(name);
+  struct TDropTemp {
+    TSqlFolder& Folder;
+    std::string Table;
+    ~TDropTemp() {
+      if (Folder.FDb != nullptr)
+        sqlite3_exec(Folder.FDb, ("DROP TABLE IF EXISTS " + Table).c_str(), nullptr, nullptr,
+                     nullptr);
+    }
+  } dropTemp{*this, temp};
+  std::vector<TSqlColumnDecl> columns;
+  {
+    TStatementGuard info;
+    const std::string pragma = "PRAGMA temp.table_info(" + QuoteSqlName(name) + ")";
+    if (sqlite3_prepare_v2(FDb, pragma.c_str(), -1, &info.Stmt, nullptr) != SQLITE_OK)
+      throw ESqlError(sqlite3_errmsg(FDb));
+    while (sqlite3_step(info.Stmt) == SQLITE_ROW) {
+      const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info.Stmt, 2));
+      columns.push_back({reinterpret_cast<const char*>(sqlite3_column_text(info.Stmt, 1)),
+                         type != nullptr ? type : "", sqlite3_column_int(info.Stmt, 3) != 0});
+    }
+  }
+  CreateDbfFile(FFolder, name + ".dbf", FieldLinesOfColumns(columns));
+  TSqlOutcome outcome;
+  try {
+    AddFolderTable(path, name);
+    Exec("INSERT INTO main." + QuoteSqlName(name) + " SELECT * FROM " + temp);
+    outcome.Changes = sqlite3_changes64(FDb);
+  } catch (...) {
+    // The connection lets go of the new file before it is removed; the folder is read again.
+    Disconnect();
+    RemoveTableFiles(path);
+    try {
+      Connect();
+    } catch (const std::exception&) {  // the statement's own error is the one to report
+    }
+    throw;
+  }
+  return outcome;
+}
+
+void TSqlFolder::AddFolderTable(const std::string& path, const std::string& name) {
+  FFiles.push_back({path, name});
+  sqlite3_set_authorizer(FDb, nullptr, nullptr);
+  try {
+    Exec("CREATE VIRTUAL TABLE main." + QuoteSqlName(name) + " USING xbase(" +
+         std::to_string(FFiles.size() - 1) + ")");
+  } catch (...) {
+    FFiles.pop_back();
+    sqlite3_set_authorizer(FDb, &TSqlFolder::Authorize, this);
+    throw;
+  }
+  sqlite3_set_authorizer(FDb, &TSqlFolder::Authorize, this);
 }
 
 }  // namespace orvane

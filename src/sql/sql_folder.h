@@ -17,10 +17,11 @@
 // engine's message. States: open (after construction) until destroyed; Refresh picks up tables
 // created or removed in the folder since.
 //
-// The folder's tables are its files: statements that would create or drop a table of the folder
-// in SQLite alone (CREATE TABLE, CREATE VIRTUAL TABLE, DROP TABLE of a folder table) are refused
-// with a message saying so, rather than seeming to change the folder. CREATE TEMP TABLE makes a
-// table of this connection.
+// The folder's tables are its files: CREATE TABLE makes a new file of the folder
+// (sql_create_table.h for its fields; CREATE TABLE ... AS SELECT fills it), all or nothing. The
+// statements that would change the folder's tables in SQLite alone (CREATE VIRTUAL TABLE, DROP
+// TABLE and renames of a folder table) are refused with a message saying so, rather than seeming
+// to change the folder. CREATE TEMP TABLE makes a table of this connection.
 //
 // Failures raise ESqlError with SQLite's message (or ours in its form).
 
@@ -85,13 +86,17 @@ class TSqlFolder {
   void Disconnect() noexcept;
   void ScanFolder();
   void Exec(const std::string& sql);
+  TSqlOutcome CreateFolderTable(const std::string& statement, const std::string& name);
+  TSqlOutcome MakeFolderTable(const std::string& statement, const std::string& name);
+  void AddFolderTable(const std::string& path, const std::string& name);
   static int Authorize(void* self, int action, const char* name, const char* detail,
                        const char* schema, const char* trigger);
 
   std::string FFolder;
   std::vector<TFileEntry> FFiles;
   sqlite3* FDb = nullptr;
-  std::string FDenied;  // why the authorizer refused the statement being prepared
+  std::string FDenied;      // why the authorizer refused the statement being prepared
+  std::string FCreateName;  // the table a refused CREATE TABLE of the folder names
 };
 
 // An identifier in double quotes when SQLite would not read it as a plain name.

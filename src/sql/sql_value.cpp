@@ -157,7 +157,8 @@ TSqlColumn DescribeColumn(TxbTable& table, const TField& field) {
   c.Decimals = table.FieldDecimalsByName(c.Name);
   c.Nullable = table.IsNullableField(c.Name);
   c.FieldIndex = field.Index();
-  if (c.Type == 'N' || c.Type == 'F') c.Offset = FieldOffsetInRecord(table, field);
+  // Numbers are read straight from their text, except where a null flag may say there is none.
+  if ((c.Type == 'N' || c.Type == 'F') && !c.Nullable) c.Offset = FieldOffsetInRecord(table, field);
   switch (field.DataType()) {
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:

@@ -9,14 +9,12 @@
 #include <cmath>
 #include <filesystem>
 
+#include "viewer/qt_string.h"
+
 namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 std::vector<QIcon> MakeImageList(const QStyle* style) {
   // Closed and open picture of each image group 0..7.

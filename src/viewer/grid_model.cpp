@@ -7,6 +7,7 @@
 
 #include "dataset/field.h"
 #include "viewer/memo_text.h"
+#include "viewer/qt_string.h"
 
 namespace orvane {
 namespace {
@@ -31,10 +32,6 @@ bool IsNumeric(TFieldType type) {
     default:
       return false;
   }
-}
-
-QString Q(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // The text a cell shows: a memo shows the start of its first line, read from the first bytes

@@ -24,6 +24,7 @@
 #include "viewer/folder_listing.h"
 #include "viewer/grid_model.h"
 #include "viewer/memo_field_editor.h"
+#include "viewer/qt_string.h"
 #include "viewer/qt_user_dialogs.h"
 #include "viewer/service_layer.h"
 #include "viewer/status_bar.h"
@@ -42,10 +43,6 @@ constexpr int kSqlPanelHeight = 104;
 constexpr int kButtonStripWidth = 26;
 constexpr int kMemoFieldWidth = 167;
 constexpr int kSelectionDelayMs = 50;
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 QFrame* SeparatorBar(const char* name, QWidget* parent) {
   auto* bar = new QFrame(parent);

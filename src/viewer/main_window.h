@@ -178,7 +178,7 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   std::unique_ptr<TfrmProgress> MakeProgress();
   // Asks before an existing file is replaced (Yes/No); false: keep it and stop.
   bool ConfirmOverwrite(const std::string& path);
-  void ShowTransferResult(int count, const std::string& path);
+  void ShowTransferResult(int count, const std::string& path, bool cancelled = false);
   int WriteExport(int tag, TDataSet& dataSet, std::string& file, bool append,
                   TBookmarkList* selection, TfrmProgress& progress);
   int ExportToDbf(TDataSet& dataSet, const std::string& file, bool append, TBookmarkList* selection,

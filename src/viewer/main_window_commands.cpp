@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "dialogs/params_dialog.h"
 #include "settings/folder_history.h"
 #include "settings/install_layout.h"
 #include "viewer/about_text.h"
@@ -70,6 +71,8 @@ bool TfmOrvane::OpenFileByPath(const std::string& path) {
     if (p != std::string::npos) request.TextSettings.DecimalSep = static_cast<uint8_t>(decimal[p]);
     request.NoHeader = FSettings->ReadBool("NoHeader");
     request.ShowDeleted = FSettings->ReadBool("ShowDeleted");
+    request.TextReaders = !FSettings->ReadBool(kDisableTextReadersKey);
+    request.SqlBackEnd = !FSettings->ReadBool(kDisableSqlKey);
     GridColSize();  // a value out of range is written back as the default
     FOpener->OpenFile(request);
   } catch (const std::exception& e) {

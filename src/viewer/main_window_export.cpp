@@ -128,8 +128,9 @@ bool TfmOrvane::ConfirmOverwrite(const std::string& path) {
                             false);
 }
 
-void TfmOrvane::ShowTransferResult(int count, const std::string& path) {
-  const std::string text = TransferResultText(count, path, FTexts.Message("ovMsgOK"));
+void TfmOrvane::ShowTransferResult(int count, const std::string& path, bool cancelled) {
+  const std::string text =
+      TransferResultText(count, path, FTexts.Message(cancelled ? "ovMsgUserCancel" : "ovMsgOK"));
   if (FSettings->ReadBool("MessageBox")) {
     FDialogs->ShowInfo(FTexts.Message("xMsgDlgInformation"), text);
     return;
@@ -337,6 +338,7 @@ void TfmOrvane::mnuImportClick(int tag) {
   const std::string file = *chosen;
   ClearLastError();
   int count = 0;
+  bool cancelled = false;
   try {
     TWaitGuard wait(*this);
     if (SameFile(file, FCurrentSourcePath)) throw EViewerError(FTexts.Message("ovExportMsg3"));
@@ -346,6 +348,7 @@ void TfmOrvane::mnuImportClick(int tag) {
       source->Open();
       auto progress = MakeProgress();
       count = TransferDataSet(source.get(), dataSet, nullptr, "", "", progress.get());
+      cancelled = progress->Cancelled();
       source->Close();
     }
   } catch (const std::exception& e) {
@@ -353,7 +356,9 @@ void TfmOrvane::mnuImportClick(int tag) {
     count = 0;
   }
   model->Reload();
-  ShowTransferResult(count, file);
+  // The records appended before a cancel stay (as an interrupted append does in the xBase
+  // programs); the result says how many there are and that the import did not finish.
+  ShowTransferResult(count, file, cancelled);
   FGrid->setFocus();
 }
 

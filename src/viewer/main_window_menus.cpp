@@ -13,13 +13,10 @@
 #include "dataset/xb_table.h"
 #include "viewer/command_table.h"
 #include "viewer/main_window.h"
+#include "viewer/qt_string.h"
 
 namespace orvane {
 namespace {
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 // The handlers of the menu items, by name; the items handled by a name pattern follow in
 // ConnectCommands.

@@ -12,14 +12,11 @@
 #include "engine/core/code_page.h"
 #include "viewer/error_rules.h"
 #include "viewer/main_window.h"
+#include "viewer/qt_string.h"
 #include "viewer/sql_text.h"
 
 namespace orvane {
 namespace {
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 constexpr const char* kSqlFilter = "SQL files (*.SQL)|*.SQL|Text files (*.TXT)|*.TXT";
 

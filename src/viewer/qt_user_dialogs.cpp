@@ -7,12 +7,10 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "viewer/qt_string.h"
+
 namespace orvane {
 namespace {
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 class TQtUserDialogs : public TUserDialogs {
  public:

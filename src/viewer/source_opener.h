@@ -46,6 +46,11 @@ struct TOpenRequest {
   TExportSettings TextSettings = TExportSettings::Defaults();
   bool NoHeader = false;
   bool ShowDeleted = false;  // xBase tables show records marked deleted ("ShowDeleted")
+  // The Options' "Temporarily disable" switches: the CSV, TAB and HTML readers ("DisableJet":
+  // such files are refused and the table offers no text import) and the SQL back end
+  // ("DisableVfp": no folder connection, the SQL panel stays inactive).
+  bool TextReaders = true;
+  bool SqlBackEnd = true;
 };
 
 class TSourceOpener {

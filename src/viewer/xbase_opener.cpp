@@ -79,6 +79,8 @@ std::string TXBaseOpener::XBaseDriverText() {
 }
 
 void TXBaseOpener::OpenFile(const TOpenRequest& request) {
+  FTextReaders = request.TextReaders;
+  FSqlBackEnd = request.SqlBackEnd;
   TSecondExt ext2 = request.Ext2;
   if (IsXBaseFile(request.Path, ext2)) {
     OpenXBase(request);
@@ -91,6 +93,8 @@ void TXBaseOpener::OpenFile(const TOpenRequest& request) {
 void TXBaseOpener::OpenOtherSource(const TOpenRequest& request) {
   CloseDataSets();
   const TSourceFileKind kind = SourceFileKindOfPath(request.Path);
+  if (!FTextReaders && (IsTextKind(kind) || kind == TSourceFileKind::Html))
+    throw EViewerError(request.Path + ": the text readers are switched off in Options");
   if (IsTextKind(kind) || kind == TSourceFileKind::Html)
     EnsureSchemaIniSection(request.Path, kind == TSourceFileKind::Html,
                            kind == TSourceFileKind::Tab, request.NoHeader, request.TextSettings);
@@ -111,7 +115,7 @@ void TXBaseOpener::OpenOtherSource(const TOpenRequest& request) {
   FState = TSourceState();
   FState.Kind = WindowKind(kind);
   FState.DataSetOpen = true;
-  FState.TextReaders = true;
+  FState.TextReaders = FTextReaders;
   FState.AdoAvailable = true;
   FState.AdoTableOpen = kind != TSourceFileKind::DataPacket && kind != TSourceFileKind::Cds;
   FState.DisplayName = fs::path(request.Path).filename().string();
@@ -180,8 +184,9 @@ void TXBaseOpener::AfterOpen(const std::string& path, bool history, bool fallbac
   FState.FallbackFailed = fallbackFailed;
   FState.IsHistoryTable = history;
   FState.InDatabaseContainer = FTable->IsInDatabase();
-  // The text, HTML and XML readers are built in: every import kind can feed the table.
-  FState.TextReaders = true;
+  // The text, HTML and XML readers are built in: every import kind can feed the table
+  // unless the text readers are switched off.
+  FState.TextReaders = FTextReaders;
   FState.AdoAvailable = true;
   FState.DisplayName = fs::path(path).filename().string();
   FState.BaseName = MakeSafeName(FState.DisplayName);
@@ -260,6 +265,10 @@ void TXBaseOpener::CloseAll() {
 // The connection follows the folder of the table opened last; a folder that cannot be read
 // leaves the table without SQL.
 void TXBaseOpener::ConnectSql(const std::string& folder) {
+  if (!FSqlBackEnd) {
+    FSql.reset();
+    return;
+  }
   const std::string wanted = folder.empty() ? std::string("./") : folder + "/";
   if (FSql != nullptr && FSql->Folder() == wanted) return;
   FSql.reset();

@@ -98,6 +98,8 @@ class TXBaseOpener : public TSourceOpener {
   std::unique_ptr<TSqlFolder> FSql;
   std::unique_ptr<TDataSetGridModel> FModel;
   TSourceState FState;
+  bool FTextReaders = true;  // the switches of the last OpenFile
+  bool FSqlBackEnd = true;
 };
 
 }  // namespace orvane

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -358,16 +359,62 @@ TEST_F(SqlFolderTest, BadInputGivesClearMessages) {
        "The record number of a record cannot be changed"},
       {"ALTER TABLE SALES RENAME TO X", "Tables of the folder cannot be renamed through SQL"},
       {"DROP TABLE SALES", "Tables of the folder cannot be dropped through SQL"},
-      {"CREATE TABLE NEWT (A)",
-       "Tables cannot be created in the folder through SQL; CREATE TEMP TABLE makes a table "
-       "for this session"},
+      {"CREATE TABLE NEWT (A WEIRDTYPE)", "Column A: no field type holds WEIRDTYPE"},
+      {"CREATE TABLE NEWT (LONGCOLNAME INT)",
+       "Column LONGCOLNAME: a field name has at most 10 characters"},
+      {"CREATE TABLE NEWT (A NUMERIC(30, 2))",
+       "Column A: a numeric field has 1 to 20 digits and up to width - 2 decimals"},
+      {"CREATE TABLE sales (A INT)", "table sales already exists"},
+      {"CREATE TABLE NEWT (A INT); DELETE FROM SALES", "Only one statement can be run at a time"},
       {"CREATE VIRTUAL TABLE X USING xbase(0)", "The tables of the folder are made from its files"},
   };
   for (const TCase& c : cases) ExpectSqlError(folder, c.Sql, c.Message);
+  // The second row does not fit the field the first column became: no table is left.
+  ExpectSqlError(folder, "CREATE TABLE NEWT AS SELECT 'a' AS A UNION ALL SELECT hex(zeroblob(128))",
+                 "'" + std::string(256, '0') + "' does not fit in field A C(254)");
   EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM SALES"), std::vector<std::string>{"2000"});
+  EXPECT_FALSE(std::filesystem::exists(FDir.File("NEWT.dbf")));  // a failed CREATE leaves nothing
+  EXPECT_EQ(folder.TableNames(), (std::vector<std::string>{"REGIONS", "SALES"}));
   // A table of the session only.
   folder.Run("CREATE TEMP TABLE picks AS SELECT NAME FROM SALES WHERE QTY = 1", nullptr);
   EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM picks"), std::vector<std::string>{"7"});
+}
+
+// CREATE TABLE makes a Visual FoxPro table of the folder with fields from the column types;
+// rows written through SQL or copied by CREATE ... AS SELECT are read back by the peer.
+TEST_F(SqlFolderTest, CreateTableMakesAFolderTable) {
+  MakeTables();
+  {
+    TSqlFolder folder(FDir.Path());
+    folder.Run(
+        "CREATE TABLE people (NAME VARCHAR(12) NOT NULL, AGE INTEGER, PRICE DECIMAL(8,2), "
+        "BORN DATE, NOTE TEXT(500), OK BOOLEAN, SEEN TIMESTAMP)",
+        nullptr);
+    EXPECT_EQ(folder
+                  .Run("INSERT INTO people VALUES ('Ann', 41, 12.5, '1985-04-01', 'a long note', "
+                       "1, '2024-01-02 03:04:05'), ('Bob', NULL, NULL, NULL, NULL, 0, NULL)",
+                       nullptr)
+                  .Changes,
+              2);
+    EXPECT_EQ(Query(folder, "SELECT NAME, AGE, PRICE, BORN, NOTE, OK FROM people ORDER BY NAME"),
+              (std::vector<std::string>{"Ann\t41\t12.5\t1985-04-01\ta long note\t1",
+                                        "Bob\tNULL\tNULL\tNULL\tNULL\t0"}));
+    EXPECT_EQ(folder.Run("CREATE TABLE IF NOT EXISTS people (X INT)", nullptr).Changes, 0);
+    EXPECT_EQ(folder.Run("CREATE TABLE ones AS SELECT NAME, QTY FROM SALES WHERE QTY = 1", nullptr)
+                  .Changes,
+              7);
+    EXPECT_EQ(folder.TableNames(),
+              (std::vector<std::string>{"REGIONS", "SALES", "ones", "people"}));
+  }
+  std::string out;
+  EXPECT_EQ(Cli("info people.dbf", &out), 0) << out;
+  EXPECT_NE(out.find("Version:          0x30"), std::string::npos) << out;
+  ExpectSameAsPeer({
+      // python3-dbfread does not read null flags: the nulls of Bob's row are left out.
+      "SELECT NAME, BORN, NOTE FROM people ORDER BY NAME",
+      "SELECT AGE, PRICE, SEEN FROM people WHERE NAME = 'Ann'",
+      "SELECT COUNT(*), MIN(NAME) FROM ones",
+  });
 }
 
 TEST_F(SqlFolderTest, TableHeldExclusivelyFailsAndStaysUnchanged) {

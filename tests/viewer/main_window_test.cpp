@@ -30,6 +30,7 @@
 #include "support/temp_dir.h"
 #include "viewer/command_table.h"
 #include "viewer/grid_model.h"
+#include "viewer/qt_string.h"
 #include "viewer/service_layer.h"
 #include "viewer/status_bar.h"
 #include "viewer/viewer_fakes.h"
@@ -42,10 +43,6 @@ const std::string kNotesError =
     "/notes.csv: line 1: the quoted value that starts here is not closed";
 
 namespace fs = std::filesystem;
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 }  // namespace
 
@@ -70,6 +67,7 @@ class TfmOrvaneTest : public QObject {
   void AboutBoxNamesTheServiceFiles();
   void ExitCancelsAnEditFirst();
   void SqlPanelRunsStatementsOnTheFolder();
+  void DisabledTextReadersAndSqlStayOff();
   void ApplicationErrorsAskBeforeClosing();
   void PopUpMenuFollowsTheFocus();
   void ServiceLayerOffRunsOnDefaults();
@@ -625,6 +623,35 @@ void TfmOrvaneTest::ExitCancelsAnEditFirst() {
   Act("mnuExit")->trigger();
   QVERIFY(Shown("ask", "Save SQL text?"));
   QVERIFY(!FWindow->isVisible());
+}
+
+// The Options' "Temporarily disable" switches: text sources are refused and offered to no
+// import, and the SQL back end is not connected.
+void TfmOrvaneTest::DisabledTextReadersAndSqlStayOff() {
+  test::WriteFileText(FFolder + "/sales.csv", "Region,Q1\r\nNorth,100\r\n");
+  FWindow = Start();
+  FWindow->Settings().Write("ReadOnly", "0");
+  FWindow->Settings().Write("ShowSQLPanel", "1");
+  FWindow->Settings().Write("DisableJet", "1");
+  FWindow->Settings().Write("DisableVfp", "1");
+  FWindow->show();
+  QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+  QVERIFY(!FWindow->OpenFileByPath(FFolder + "/sales.csv"));
+  QVERIFY2(FWindow->LastErrorText().find("the text readers are switched off in Options") !=
+               std::string::npos,
+           FWindow->LastErrorText().c_str());
+  QVERIFY(FWindow->OpenFileByPath(FFolder + "/people.dbf"));
+  QVERIFY(!Act("mnuImportCSV")->isEnabled());
+  QVERIFY(Act("mnuImportDBF")->isEnabled());
+  QVERIFY(!Panel(spDriver).contains("SQLite"));
+  QVERIFY(!FWindow->findChild<QToolButton*>("sbSqlSelect")->isEnabled());
+
+  FWindow->Settings().Write("DisableJet", "0");
+  FWindow->Settings().Write("DisableVfp", "0");
+  QVERIFY(FWindow->OpenFileByPath(FFolder + "/people.dbf"));
+  QVERIFY(Act("mnuImportCSV")->isEnabled());
+  QCOMPARE(Panel(spDriver), QString(" {xBase & SQLite}  "));
+  QVERIFY(FWindow->OpenFileByPath(FFolder + "/sales.csv"));
 }
 
 void TfmOrvaneTest::SqlPanelRunsStatementsOnTheFolder() {

@@ -28,6 +28,7 @@
 #include "support/engine_settings_guard.h"
 #include "support/temp_dir.h"
 #include "viewer/main_window.h"
+#include "viewer/qt_string.h"
 #include "viewer/status_bar.h"
 #include "viewer/viewer_fakes.h"
 
@@ -133,10 +134,6 @@ int TagKeyCount(const std::string& path, const std::string& tag) {
   return count;
 }
 
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
 }  // namespace
 
 class TfmTransferTest : public QObject {
@@ -151,6 +148,7 @@ class TfmTransferTest : public QObject {
   void CancelledExportLeavesNoFileAndShowsProgress();
   void ExportsTxtAndWorkbooksAndOpensThem();
   void ImportsEveryKind();
+  void CancelledImportSaysSo();
   void PackZapAndReindexKeepTheForTag();
   void RenamesWithCompanionFiles();
   void ConvertsOemToAnsiAndBack();
@@ -207,6 +205,8 @@ void TfmTransferTest::Start(const std::string& table, bool messageBox, bool mult
   QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
   QVERIFY(FWindow->OpenFileByPath(table));
   FWindow->RefreshUserInterface(true);
+  // The grid shows its first screen before a command starts, as it does for a user.
+  QTest::qWait(50);
 }
 
 bool TfmTransferTest::Shown(const std::string& kind, const std::string& text) {
@@ -398,6 +398,7 @@ void TfmTransferTest::ExportsTxtAndWorkbooksAndOpensThem() {
       &out);
   QCOMPARE(Q(out).trimmed(), QString("4"));  // the labels and three records
   QDir().mkpath(ORVANE_SCREENSHOT_DIR);
+  QTest::qWait(50);  // the grid learns the exact row count from the event loop
   QVERIFY(FWindow->grab().save(QString(ORVANE_SCREENSHOT_DIR) + "/export-result.png"));
 }
 
@@ -438,6 +439,34 @@ void TfmTransferTest::ImportsEveryKind() {
   int status = 0;
   const std::string check = Cli("index check " + FTable, &status);
   QVERIFY2(status == 0, check.c_str());
+}
+
+// A cancelled import keeps what it appended and says it was aborted, with the count.
+void TfmTransferTest::CancelledImportSaysSo() {
+  const std::string csv = FFolder + "/many.CSV";
+  {
+    std::string text = "NAME,QTY\n";
+    for (int i = 0; i < 300000; ++i)
+      text += "n" + std::to_string(i) + "," + std::to_string(i % 97) + "\n";
+    test::WriteFileText(csv, text);
+  }
+  Start(FTable);
+  FDialogs->Chosen = csv;
+  FDialogs->Answer = true;  // "ESC key was pressed. Cancel work?" - Yes
+  QTimer::singleShot(300, FWindow.get(), [&] {
+    QCoreApplication::postEvent(FWindow->Grid(),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  });
+  Act("mnuImportCSV")->trigger();
+  QVERIFY(Shown("ask", "ESC key was pressed. Cancel work?"));
+  const QString hint = Hint();
+  QVERIFY2(hint.endsWith(" : many.CSV : Operation has been aborted."), qPrintable(hint));
+  const int appended = hint.mid(1, hint.indexOf(']') - 1).toInt();
+  QVERIFY2(appended > 0 && appended < 300000, qPrintable(hint));
+  FWindow->CloseEverything();
+  TxbTable table;
+  OpenTable(table, FTable, false);
+  QCOMPARE(table.RecordCount(), 5 + appended);
 }
 
 void TfmTransferTest::PackZapAndReindexKeepTheForTag() {
