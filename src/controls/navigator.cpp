@@ -142,6 +142,9 @@ void TxbNavigator::BuildButtons() {
   for (int i = 0; i < kNavButtonCount; ++i) {
     auto* button = new TxbNavButton(*this, static_cast<TxbNavigateBtn>(i));
     button->setObjectName(kButtons[i].Name);
+    // Captions and hints come from the keyed texts of the public section, not from the
+    // window's own section of a language file.
+    button->setProperty(kDataTextProperty, true);
     button->setIcon(style()->standardIcon(kButtons[i].Glyph));
     button->setFocusPolicy(Qt::TabFocus);
     button->installEventFilter(this);
