@@ -12,6 +12,7 @@
 #include "dataset/xb_table.h"
 #include "engine/core/code_page.h"
 #include "engine/core/text.h"
+#include "sql/source_vtab.h"
 #include "sql/sql_create_table.h"
 #include "sql/xbase_vtab.h"
 
@@ -23,6 +24,14 @@ bool IsDbfFile(const std::filesystem::directory_entry& entry) {
   if (!entry.is_regular_file(ec)) return false;
   const std::string name = entry.path().filename().string();
   return name.size() > 4 && UpperText(name.substr(name.size() - 4)) == ".DBF";
+}
+
+bool IsTextFile(const std::filesystem::directory_entry& entry) {
+  std::error_code ec;
+  if (!entry.is_regular_file(ec)) return false;
+  const std::string name = entry.path().filename().string();
+  const std::string ext = name.size() > 4 ? UpperText(name.substr(name.size() - 4)) : "";
+  return ext == ".CSV" || ext == ".TAB";
 }
 
 bool IsBlankOrSemicolons(const char* text) {
@@ -127,6 +136,7 @@ void TSqlFolder::Refresh() {
 
 void TSqlFolder::ScanFolder() {
   FFiles.clear();
+  FSources.clear();
   std::error_code ec;
   std::filesystem::directory_iterator it(FFolder, ec), end;
   if (ec) throw ESqlError("Cannot read the folder " + FFolder + ": " + ec.message());
@@ -134,8 +144,12 @@ void TSqlFolder::ScanFolder() {
   for (; it != end; it.increment(ec)) {
     if (ec) break;
     if (IsDbfFile(*it)) files.push_back(it->path().filename().string());
+    if (IsTextFile(*it))
+      FSources.push_back({it->path().string(), SourceTableName(it->path().filename().string())});
   }
   std::sort(files.begin(), files.end());
+  std::sort(FSources.begin(), FSources.end(),
+            [](const TFileEntry& a, const TFileEntry& b) { return a.Name < b.Name; });
   // File names that differ only in case would give one table name twice; the first wins.
   std::set<std::string> seen;
   for (const std::string& file : files) {
@@ -158,6 +172,14 @@ void TSqlFolder::Connect() {
     for (size_t i = 0; i < FFiles.size(); ++i)
       Exec("CREATE VIRTUAL TABLE " + QuoteSqlName(FFiles[i].Name) + " USING xbase(" +
            std::to_string(i) + ")");
+    RegisterSourceModule(FDb, *this);
+    for (size_t i = 0; i < FSources.size(); ++i) {
+      try {
+        Exec("CREATE VIRTUAL TABLE " + QuoteSqlName(FSources[i].Name) + " USING textsource(" +
+             std::to_string(i) + ")");
+      } catch (const ESqlError&) {  // a file the text reader cannot read is no table
+      }
+    }
     sqlite3_set_authorizer(FDb, &TSqlFolder::Authorize, this);
   } catch (...) {
     Disconnect();

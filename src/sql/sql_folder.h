@@ -12,6 +12,9 @@
 // each table keeps the old images of the records it changed until the statement (or the
 // explicit transaction) commits.
 //
+// The folder's .CSV and .TAB files are read-only tables too (source_vtab.h), named "sales#csv"
+// for sales.csv; a file the text reader cannot read is left out.
+//
 // Tables are opened shared, for each statement, so that the viewer and other programs can
 // keep them open; a table that another program holds exclusively fails the statement with the
 // engine's message. States: open (after construction) until destroyed; Refresh picks up tables
@@ -76,6 +79,9 @@ class TSqlFolder {
   // For the table module: the path of the i-th DBF file.
   const std::string& TablePath(size_t i) const { return FFiles.at(i).Path; }
   size_t TableCount() const { return FFiles.size(); }
+  // For the text module (source_vtab.h): the path of the i-th .CSV or .TAB file.
+  const std::string& SourcePath(size_t i) const { return FSources.at(i).Path; }
+  size_t SourceCount() const { return FSources.size(); }
 
  private:
   struct TFileEntry {
@@ -94,6 +100,7 @@ class TSqlFolder {
 
   std::string FFolder;
   std::vector<TFileEntry> FFiles;
+  std::vector<TFileEntry> FSources;  // the text files, read-only tables named as source_vtab.h says
   sqlite3* FDb = nullptr;
   std::string FDenied;      // why the authorizer refused the statement being prepared
   std::string FCreateName;  // the table a refused CREATE TABLE of the folder names

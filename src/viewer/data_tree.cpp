@@ -9,7 +9,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "viewer/qt_string.h"
+#include "dialogs/qt_string.h"
 
 namespace orvane {
 namespace {

@@ -6,8 +6,8 @@
 #include <climits>
 
 #include "dataset/field.h"
+#include "dialogs/qt_string.h"
 #include "viewer/memo_text.h"
-#include "viewer/qt_string.h"
 
 namespace orvane {
 namespace {

@@ -18,13 +18,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "dialogs/qt_string.h"
 #include "settings/folder_history.h"
 #include "settings/install_layout.h"
 #include "viewer/command_table.h"
 #include "viewer/folder_listing.h"
 #include "viewer/grid_model.h"
 #include "viewer/memo_field_editor.h"
-#include "viewer/qt_string.h"
 #include "viewer/qt_user_dialogs.h"
 #include "viewer/service_layer.h"
 #include "viewer/status_bar.h"

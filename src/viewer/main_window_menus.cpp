@@ -11,9 +11,9 @@
 #include <QTableView>
 
 #include "dataset/xb_table.h"
+#include "dialogs/qt_string.h"
 #include "viewer/command_table.h"
 #include "viewer/main_window.h"
-#include "viewer/qt_string.h"
 
 namespace orvane {
 namespace {

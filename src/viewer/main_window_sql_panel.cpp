@@ -9,10 +9,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "dialogs/qt_string.h"
 #include "engine/core/code_page.h"
 #include "viewer/error_rules.h"
 #include "viewer/main_window.h"
-#include "viewer/qt_string.h"
 #include "viewer/sql_text.h"
 
 namespace orvane {

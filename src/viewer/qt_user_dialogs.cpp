@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "viewer/qt_string.h"
+#include "dialogs/qt_string.h"
 
 namespace orvane {
 namespace {

@@ -417,6 +417,31 @@ TEST_F(SqlFolderTest, CreateTableMakesAFolderTable) {
   });
 }
 
+// The folder's CSV files are read-only tables named as the text driver names them, typed by
+// their SCHEMA.INI section, and join the DBF tables.
+TEST_F(SqlFolderTest, TextFilesAreReadOnlyTables) {
+  MakeTables();
+  test::WriteFileText(FDir.File("codes.csv"),
+                      "CODE,LABEL,SINCE\r\nR1,North,2020-01-31\r\n"
+                      "R2,South,\r\n");
+  test::WriteFileText(FDir.File("SCHEMA.INI"),
+                      "[codes.csv]\r\nColNameHeader=True\r\nFormat=CSVDelimited\r\n"
+                      "Col1=CODE Text Width 4\r\nCol2=LABEL Text Width 20\r\nCol3=SINCE Date\r\n"
+                      "DateTimeFormat=yyyy-mm-dd\r\n");
+  test::WriteFileText(FDir.File("broken.csv"), "\"never closed\n");
+  TSqlFolder folder(FDir.Path());
+  EXPECT_EQ(Query(folder, "SELECT CODE, LABEL, SINCE FROM \"codes#csv\" ORDER BY CODE"),
+            (std::vector<std::string>{"R1\tNorth\t2020-01-31", "R2\tSouth\tNULL"}));
+  EXPECT_EQ(Query(folder,
+                  "SELECT COUNT(*) FROM SALES s JOIN \"codes#csv\" c ON c.CODE = "
+                  "s.REGION"),
+            Query(folder, "SELECT COUNT(*) FROM SALES WHERE REGION IN ('R1', 'R2')"));
+  EXPECT_NE(Query(folder, "SELECT COUNT(*) FROM SALES WHERE REGION IN ('R1', 'R2')"),
+            std::vector<std::string>{"0"});
+  ExpectSqlError(folder, "DELETE FROM \"codes#csv\"", "Text tables are read-only");
+  ExpectSqlError(folder, "SELECT * FROM \"broken#csv\"", "no such table: broken#csv");
+}
+
 TEST_F(SqlFolderTest, TableHeldExclusivelyFailsAndStaysUnchanged) {
   MakeTables();
   TSqlFolder folder(FDir.Path());

@@ -24,13 +24,13 @@
 #include <memory>
 
 #include "dataset/xb_table.h"
+#include "dialogs/qt_string.h"
 #include "settings/folder_history.h"
 #include "settings/ov_ini_file.h"
 #include "support/dbf_builder.h"
 #include "support/temp_dir.h"
 #include "viewer/command_table.h"
 #include "viewer/grid_model.h"
-#include "viewer/qt_string.h"
 #include "viewer/service_layer.h"
 #include "viewer/status_bar.h"
 #include "viewer/viewer_fakes.h"

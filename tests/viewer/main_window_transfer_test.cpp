@@ -21,6 +21,7 @@
 #include "dataset/xb_cursor.h"
 #include "dataset/xb_table.h"
 #include "dialogs/progress_window.h"
+#include "dialogs/qt_string.h"
 #include "engine/cursor/handler.h"
 #include "sources/source_dataset.h"
 #include "sources/source_kind.h"
@@ -28,7 +29,6 @@
 #include "support/engine_settings_guard.h"
 #include "support/temp_dir.h"
 #include "viewer/main_window.h"
-#include "viewer/qt_string.h"
 #include "viewer/status_bar.h"
 #include "viewer/viewer_fakes.h"
 
