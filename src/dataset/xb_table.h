@@ -475,6 +475,12 @@ class TxbTable : public TDataSet {
   // Moves to the record KeyRecNo finds for key (UTF-8 text as typed, upper-cased when the tag's
   // key expression uses UPPER); false, not moving, when there is none. Requires: browse state.
   bool GotoKey(const std::string& tagName, const std::string& key, bool exact);
+  // Seeks key (UTF-8 text as typed; upper- or lower-cased when the order's key expression does
+  // so) in the current order: an equal key, or with exact off one that starts with it. Found, or
+  // not found with soft on and a greater key present: on that record, true only when found;
+  // otherwise on the last record, false. False without moving on an empty table. Requires:
+  // browse state; raises "No index is assigned for Find operation" without an order.
+  bool SeekKey(const std::string& key, bool exact, bool soft);
 
   // Locate and Lookup of one C field seek a tag whose key is the field (UPPER of it for a
   // case-insensitive search) when the dataset shows every record (no filter, range or master);

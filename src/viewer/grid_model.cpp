@@ -93,6 +93,12 @@ void TDataSetGridModel::CollectColumns() {
     if (FDataSet->Fields(i).Visible()) FColumns.push_back(&FDataSet->Fields(i));
 }
 
+bool TDataSetGridModel::FollowCurrent(int row) {
+  if (FDataSet == nullptr || !FDataSet->Active() || row < 0 || row >= rowCount()) return false;
+  SetCurrentRow(row);
+  return true;
+}
+
 int TDataSetGridModel::Reload(int searchSteps) {
   if (FDataSet == nullptr || !FDataSet->Active()) {
     Attach(FDataSet);

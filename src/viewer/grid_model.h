@@ -67,6 +67,9 @@ class TDataSetGridModel : public QAbstractTableModel {
   // result; false when the row does not exist. Raises the dataset's errors after cancelling an
   // edit that changed nothing (a failed post keeps the edit, as setData does).
   bool PostFieldText(int row, TField& field, const QString& text);
+  // The dataset moved by itself onto the record of row (a navigator's First, Prior, Next): the
+  // current row follows without moving the dataset. False for a row that does not exist.
+  bool FollowCurrent(int row);
   // The row of the dataset's current record as the grid knows it; -1 when none.
   int CurrentRow() const { return FCurrentRow; }
   // True while the model itself moves the dataset.

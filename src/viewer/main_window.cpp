@@ -95,6 +95,7 @@ TfmOrvane::TfmOrvane(const TViewerStartup& startup, std::unique_ptr<TUserDialogs
 
   BuildLayout();
   ConnectGrid();
+  BuildNavigator();
   BuildMenus();
   ConnectCommands();
   ConnectSqlPanel();

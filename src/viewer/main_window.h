@@ -55,6 +55,8 @@ class TDataSource;
 class TFileRollback;
 class TFolderHistory;
 class TMemoFieldEditor;
+class TxbNavigator;
+enum class TxbNavigateBtn;
 class TxbTable;
 class TStatusBar;
 class TfrmProgress;
@@ -104,6 +106,7 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   TDataTree* Tree() const { return FTree; }
   QTableView* Grid() const { return FGrid; }
   QWidget* NavigatorPlace() const { return FNavigator; }
+  TxbNavigator* Navigator() const { return FNav; }
   TStatusBar* StatusPanels() const { return FStatus; }
   // The folder history; nullptr while the service layer is off.
   TFolderHistory* History() const { return FHistory.get(); }
@@ -243,6 +246,21 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   void mnuSqlTemplateClick(int tag);
   bool SqlMemoKey(QKeyEvent* event);
 
+  // main_window_navigator.cpp (the record navigator and the grid's Find, Filter, Hide, Sort)
+  void BuildNavigator();
+  void LinkNavigator();
+  void UpdateNavigator(const TWindowState& state);
+  bool NavigatorBeforeAction(TxbNavigateBtn b);
+  void NavigatorClicked(TxbNavigateBtn b);
+  void FollowNavigatorMove(TxbNavigateBtn b);
+  bool PrepareWorkbookName();
+  bool GridScalarFieldSelected() const;
+  // The navigator's shortcuts (Ctrl+1 ...) while a data set is open; true when consumed.
+  bool NavigatorKey(QKeyEvent* event);
+  void mnuFindClick();
+  void mnuFilterClick();
+  void mnuHideClick();
+  void mnuSortClick();
   // main_window_keys.cpp
   bool SharedKey(QKeyEvent* event) override;
   TKeyContext KeyContext() const;
@@ -315,6 +333,7 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   QWidget* FClientPanel = nullptr;
   QWidget* FDataPanel = nullptr;
   QWidget* FNavigator = nullptr;
+  TxbNavigator* FNav = nullptr;  // in FNavigator
   QWidget* FBanner = nullptr;
   QLabel* FBannerLabel = nullptr;
   QSplitter* FSqlSplitter = nullptr;

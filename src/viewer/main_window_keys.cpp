@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 
+#include "controls/navigator.h"
 #include "dataset/xb_table.h"
 #include "viewer/main_window.h"
 
@@ -75,8 +76,7 @@ TKeyContext TfmOrvane::KeyContext() const {
   TWindowState state = WindowState();
   c.DataSetOpen = state.Source.DataSetOpen;
   c.DataSetWritable = c.DataSetOpen && !DataSetReadOnly(state);
-  // Sort hands over to the record navigator, which is not there yet.
-  c.SortEnabled = false;
+  c.SortEnabled = c.DataSetOpen && !state.Source.Editing && GridScalarFieldSelected();
   c.SizeEnabled = c.DataSetOpen && !state.Source.Editing && MultiSelectEnabled(state.Source);
   const TxbTable* table = FOpener->EngineTable();
   c.IndexFilesAllowed = table != nullptr && table->Active();
@@ -85,19 +85,21 @@ TKeyContext TfmOrvane::KeyContext() const {
 
 bool TfmOrvane::SharedKey(QKeyEvent* event) {
   TKeyAction action = DecideKey(KeyOf(event->key()), ModifiersOf(event), KeyContext());
-  if (action == TKeyAction::None) return false;
+  if (action == TKeyAction::None) return NavigatorKey(event);
   RunCommand([this, action] { RunKeyAction(action); });
   return true;
 }
 
 void TfmOrvane::RunKeyAction(TKeyAction action) {
   switch (action) {
-    case TKeyAction::NavigatorFind:  // the record navigator's Find is not there yet
+    case TKeyAction::NavigatorFind:
+      mnuFindClick();
       return;
     case TKeyAction::NavigatorPrint:
-      if (FOpener->State().DataSetOpen) mnuExportXLSClick();
+      if (FOpener->State().DataSetOpen) FNav->ClickNormal(TxbNavigateBtn::xbPrint);
       return;
     case TKeyAction::Sort:
+      mnuSortClick();
       return;
     case TKeyAction::Size:
       mnuSizeClick();

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <filesystem>
 
+#include "controls/navigator.h"
 #include "dialogs/apply_texts.h"
 #include "export/export_settings.h"
 #include "settings/language.h"
@@ -58,6 +59,7 @@ bool TfmOrvane::SelectLanguage(const std::string& language) {
     FTexts.ResetToEnglish();
     SetCurrentLanguageFile(nullptr);
     RebuildFileKindCaptions(language);
+    if (FNav != nullptr) FNav->ApplyLanguage();
     return false;
   }
   auto file = std::make_shared<const TUtf8IniFile>(path);
@@ -71,6 +73,7 @@ bool TfmOrvane::SelectLanguage(const std::string& language) {
   RebuildFileKindCaptions(language);
   FSiteAddress = file->ReadText(kInfoSection, "Site", std::string());
   FHintText = ReadyHint(FTexts);
+  if (FNav != nullptr) FNav->ApplyLanguage();
   if (QAction* item = Action(kLanguagePrefix + language)) item->setChecked(true);
   return true;
 }

@@ -155,10 +155,10 @@ void TfmOrvane::ConnectCommands() {
     if (name.rfind("mnuSqlTmpl", 0) == 0)
       run = [this, tag = action->data().toInt()] { mnuSqlTemplateClick(tag); };
     if (name == "mnuLister") run = [] {};
-    // Find, Filter, Hide and Sort hand over to the record navigator and stay disabled until
-    // it is there.
-    if (name == "mnuFind" || name == "mnuFilter" || name == "mnuHide" || name == "mnuSort")
-      run = [] {};
+    if (name == "mnuFind") run = [this] { mnuFindClick(); };
+    if (name == "mnuFilter") run = [this] { mnuFilterClick(); };
+    if (name == "mnuHide") run = [this] { mnuHideClick(); };
+    if (name == "mnuSort") run = [this] { mnuSortClick(); };
     if (name == "mnuDeleteRecord") run = [this] { DeleteRecord(true); };
     if (name.rfind("mnuLanguage", 0) == 0) run = [this, a = action] { mnuLanguageClick(a); };
     connect(action, &QAction::triggered, this, [this, run] { RunCommand(run); });
@@ -189,6 +189,7 @@ TLocalMenuInput TfmOrvane::LocalMenuInput() const {
   in.SqlMemoEmpty = FSqlMemo->document()->isEmpty();
   in.SqlMemoHasSelection = FSqlMemo->textCursor().hasSelection();
   in.GridFocused = focus == FGrid;
+  in.ScalarFieldSelected = GridScalarFieldSelected();
   in.Browsing = FOpener->State().DataSetOpen && !FOpener->State().Editing;
   in.TreeHeldFieldNode = in.SelectedKind == TNodeKind::Field;
   in.ClipboardHasText = !QApplication::clipboard()->text().isEmpty();

@@ -31,6 +31,7 @@ bool Blank(const std::string& text) {
 TWindowState TfmOrvane::WindowState() const {
   TWindowState w;
   w.Source = FOpener->State();
+  w.NavigatorAvailable = FNav != nullptr;
   w.ReadOnlyChecked = FSettings->ReadBool("ReadOnly");
   w.ExclusiveChecked = FSettings->ReadBool("Exclusive");
   w.HideCaptionChecked = FSettings->ReadBool("HideCaption");
@@ -73,6 +74,7 @@ void TfmOrvane::ApplyLayoutState(const TWindowState& state) {
   if (TDataSetGridModel* model = FOpener->GridModel()) model->SetEditable(!readOnly);
   FGrid->setVisible(s.DataSetOpen);
   FNavigator->setVisible(s.DataSetOpen);
+  UpdateNavigator(state);
   FBanner->setVisible(s.DataSetOpen && FBannerShown);
   FSqlPanel->setVisible(state.SqlPanelChecked);
   bool sql = s.Connected && s.Kind != TSourceKind::Xml && s.Kind != TSourceKind::Cds;
@@ -227,6 +229,7 @@ void TfmOrvane::SourceOpened() {
   bool multi = FSettings->ReadBool("MultiSelect") && MultiSelectEnabled(s);
   FGrid->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection
                                 : QAbstractItemView::SingleSelection);
+  LinkNavigator();
   RefreshUserInterface(true);
   if (TDataSetGridModel* model = FOpener->GridModel()) {
     ApplyColumnWidths();
@@ -239,6 +242,7 @@ void TfmOrvane::SourceOpened() {
 }
 
 void TfmOrvane::SourceClosed() {
+  LinkNavigator();
   FTree->UnbindDataSet();
   FMemoEditor->Bind(nullptr, nullptr, true);
   // The history table shown in the grid is tidied up once the grid lets go of it.

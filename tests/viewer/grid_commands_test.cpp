@@ -46,7 +46,7 @@ class TGridCommandsTest : public QObject {
   void DeletesRecallsAndShowsDeletedRecords();
   void ReadOnlyTablesRefuseDeleteAndPaste();
   void CopiesCellsAndRecordsAndPastesCells();
-  void SizeFitsColumnsAndNavigatorCommandsAreDisabled();
+  void SizeFitsColumnsAndNavigatorCommandsFollowTheColumn();
 
  private:
   void Open(bool readOnly);
@@ -323,7 +323,7 @@ void TGridCommandsTest::CopiesCellsAndRecordsAndPastesCells() {
   QCOMPARE(table.FieldByName("QTY").AsInteger(), int64_t(42));
 }
 
-void TGridCommandsTest::SizeFitsColumnsAndNavigatorCommandsAreDisabled() {
+void TGridCommandsTest::SizeFitsColumnsAndNavigatorCommandsFollowTheColumn() {
   Open(false);
   FWindow->Settings().WriteBool("MultiSelect", true);
   GoTo(0, 1);
@@ -332,15 +332,20 @@ void TGridCommandsTest::SizeFitsColumnsAndNavigatorCommandsAreDisabled() {
   Key(Qt::Key_F9);
   QVERIFY(Grid()->columnWidth(1) > before);
   QVERIFY(Grid()->columnWidth(1) >= textWidth);
-  // F7 and F8 do nothing yet; the pop-up menu shows the navigator's commands disabled.
+  // F8 on a memo column sorts nothing; the pop-up menu offers Filter and Hide there, and Find
+  // and Sort only on a column of text, numbers or dates.
   Key(Qt::Key_F8);
-  Key(Qt::Key_F7);
   QVERIFY(FWindow->LastErrorText().empty());
   FWindow->PrepareLocalMenu();
   for (const char* name : {"mnuFind", "mnuFilter", "mnuHide", "mnuSort"}) {
     QAction* action = FWindow->findChild<QAction*>(name);
-    QVERIFY2(action->isVisible() && !action->isEnabled(), name);
+    const bool scalarOnly = std::string(name) == "mnuFind" || std::string(name) == "mnuSort";
+    QVERIFY2(action->isVisible() && action->isEnabled() == !scalarOnly, name);
   }
+  GoTo(0, 0);
+  FWindow->PrepareLocalMenu();
+  QVERIFY(FWindow->findChild<QAction*>("mnuSort")->isEnabled());
+  QVERIFY(FWindow->findChild<QAction*>("mnuFind")->isEnabled());
   QVERIFY(FWindow->findChild<QAction*>("mnuSize")->isEnabled());
 }
 
