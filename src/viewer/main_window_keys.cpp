@@ -96,7 +96,7 @@ void TfmOrvane::RunKeyAction(TKeyAction action) {
       mnuFindClick();
       return;
     case TKeyAction::NavigatorPrint:
-      if (FOpener->State().DataSetOpen) FNav->ClickNormal(TxbNavigateBtn::xbPrint);
+      if (FOpener->State().DataSetOpen) mnuExportXLSClick();
       return;
     case TKeyAction::Sort:
       mnuSortClick();
