@@ -232,7 +232,6 @@ constexpr TText kProgramTexts[] = {
     {"ovErrLanguageFile", "Language file not found:"},
     {"ovErrIniCreate", "Unable to create INI file:"},
     {"ovStartupCaption", "OrvaneDBF"},
-    {"ovMsgNotAvailable", "%s: not available yet."},
     {"ovMemoBlobSize", "%s bytes"},
 };
 

@@ -19,12 +19,12 @@ TEST(ErrorRulesTest, LastErrorKeepsTheOldTextWhenOneContainsTheOther) {
 
 TEST(ErrorRulesTest, OpeningErrorTextNamesTheClassAndKeepsEarlierText) {
   ExbTableError table("File not found - /x.dbf", 2, 1107);
-  EViewerError mine("/x.dbf: not available yet.");
-  EXPECT_EQ(FormatException(mine), "/x.dbf: not available yet.");
+  EViewerError mine("/x.dbf: cannot be read.");
+  EXPECT_EQ(FormatException(mine), "/x.dbf: cannot be read.");
   std::string tableText = FormatException(table);
   EXPECT_EQ(tableText, std::string("Exception ExbTableError\r") + table.what());
-  EXPECT_EQ(OpeningErrorText("", mine), "/x.dbf: not available yet.");
-  EXPECT_EQ(OpeningErrorText(mine.what(), mine), "/x.dbf: not available yet.");
+  EXPECT_EQ(OpeningErrorText("", mine), "/x.dbf: cannot be read.");
+  EXPECT_EQ(OpeningErrorText(mine.what(), mine), "/x.dbf: cannot be read.");
   EXPECT_EQ(OpeningErrorText("earlier", table), tableText + "\rearlier");
   EXPECT_EQ(ExceptionClassName(EovIniFileError("x")), "EovIniFileError");
 }
