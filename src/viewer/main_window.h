@@ -50,6 +50,7 @@ class QModelIndex;
 namespace orvane {
 
 class TBookmarkList;
+struct TExportOptions;
 class TDataSet;
 class TDataSource;
 class TFileRollback;
@@ -176,6 +177,7 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   // The grid's fully selected rows as a bookmark list of source (empty without any).
   std::unique_ptr<TBookmarkList> SelectedRows(TDataSource& source);
   std::unique_ptr<TfrmProgress> MakeProgress();
+  TExportOptions ExportOptions(TBookmarkList* selection, TfrmProgress& progress) const;
   // Asks before an existing file is replaced (Yes/No); false: keep it and stop.
   bool ConfirmOverwrite(const std::string& path);
   void ShowTransferResult(int count, const std::string& path, bool cancelled = false);

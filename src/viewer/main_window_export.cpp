@@ -175,13 +175,20 @@ int TfmOrvane::ExportToDbf(TDataSet& dataSet, const std::string& file, bool appe
   return copy.RecordsCopied();
 }
 
-int TfmOrvane::WriteExport(int tag, TDataSet& dataSet, std::string& file, bool append,
-                           TBookmarkList* selection, TfrmProgress& progress) {
+// What every export of the window takes: the rows selected in the grid (none: all), the
+// progress window and the export settings of the settings file.
+TExportOptions TfmOrvane::ExportOptions(TBookmarkList* selection, TfrmProgress& progress) const {
   TExportOptions options;
-  options.Append = append;
   options.Selection = selection;
   options.Progress = &progress;
   options.Settings = ExportSettingsFrom(*FSettings);
+  return options;
+}
+
+int TfmOrvane::WriteExport(int tag, TDataSet& dataSet, std::string& file, bool append,
+                           TBookmarkList* selection, TfrmProgress& progress) {
+  TExportOptions options = ExportOptions(selection, progress);
+  options.Append = append;
   switch (tag) {
     case 0:
     case 1:
@@ -276,11 +283,7 @@ void TfmOrvane::mnuExportTXTClick() {
     TDataSource source(&dataSet);
     auto selection = SelectedRows(source);
     auto progress = MakeProgress();
-    TExportOptions options;
-    options.Selection = selection.get();
-    options.Progress = progress.get();
-    options.Settings = ExportSettingsFrom(*FSettings);
-    result = ExportToTxt(&dataSet, file, 0, options);
+    result = ExportToTxt(&dataSet, file, 0, ExportOptions(selection.get(), *progress));
     if (progress->Cancelled()) return;
   }
   rollback.Commit();
@@ -307,14 +310,10 @@ void TfmOrvane::mnuExportXLSClick() {
     TDataSource source(&dataSet);
     auto selection = SelectedRows(source);
     auto progress = MakeProgress();
-    TExportOptions options;
-    options.Selection = selection.get();
-    options.Progress = progress.get();
-    options.Settings = ExportSettingsFrom(*FSettings);
     TExcelOptions excel;
     excel.AverageCharWidth = std::max(1, FGrid->fontMetrics().averageCharWidth());
     // The workbook takes the name only when it is complete: a cancel leaves nothing new.
-    result = ExportToExcel(&dataSet, file, excel, options);
+    result = ExportToExcel(&dataSet, file, excel, ExportOptions(selection.get(), *progress));
   }
   if (result.Cancelled) return;
   ShowTransferResult(result.Rows, file);
