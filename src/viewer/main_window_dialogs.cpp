@@ -18,6 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kExtensionChangedText =
+    "DBF extension was changed, you must change WINCMD.INI.";
+
 }  // namespace
 
 TDriverAvailability TfmOrvane::DriverAvailability() const {
@@ -41,11 +44,14 @@ void TfmOrvane::mnuParametersClick() {
   FOptionsPage = static_cast<int>(dialog.CurrentPage());
   if (result != QDialog::Accepted) return;
   ApplyFlatInterface();
-  if (FSettings->Read("DbfExt2") != ext2 && !FSettings->ReadBool("HideTree"))
-    FTree->BuildTree(isVisible());
-  if (FSettings->ReadBool("NoMaximize") != noMaximize &&
-      FDialogs->AskYesNo(DisplayText(FTexts.Message("ovMsgRestart")), false))
-    close();
+  const bool extChanged = FSettings->Read("DbfExt2") != ext2;
+  if (extChanged && !FSettings->ReadBool("HideTree")) FTree->BuildTree(isVisible());
+  // The service folder is shown only, so of the two restart reasons only NoMaximize is left.
+  if (FSettings->ReadBool("NoMaximize") == noMaximize) return;
+  std::string question = FTexts.Message("ovMsgRestart");
+  // A file manager that hands DBF files to this program by extension needs the new one too.
+  if (extChanged) question = std::string(kExtensionChangedText) + "\n" + question;
+  if (FDialogs->AskYesNo(DisplayText(question), false)) close();
 }
 
 void TfmOrvane::ApplyFlatInterface() {

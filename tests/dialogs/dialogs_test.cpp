@@ -60,6 +60,7 @@ class TDialogsTest : public QObject {
   void OptionsNormaliseFieldsWhenLeft();
   void CodePageChangesOnlyTheLanguageDriverByte();
   void CodePagePreviewDecodesWithTheChosenPage();
+  void CodePageAnalyzeSelectsThePageOfTheText();
   void HistoryListsFoldersByUseAndDeletes();
   void HistoryKeysEndOrDelete();
   void DriverReportListsTheBuildsParts();
@@ -210,6 +211,38 @@ int EntryOf(uint8_t driver) {
   return CodePageEntryIndex(driver);
 }
 
+// Answers the code-page dialog's questions and keeps what it was told.
+class TAnswers : public TCodePageQuestions {
+ public:
+  explicit TAnswers(bool yes) : FYes(yes) {}
+  bool AskYesNo(const std::string& text) override {
+    Asked.push_back(text);
+    return FYes;
+  }
+  void ShowInfo(const std::string& text) override { Told.push_back(text); }
+  void ShowError(const std::string& text) override { Told.push_back(text); }
+  std::vector<std::string> Asked, Told;
+
+ private:
+  bool FYes;
+};
+
+// Sets the system's ANSI and OEM pages for one test and puts the old ones back.
+class TSystemPages {
+ public:
+  TSystemPages(int ansi, int oem) : FAnsi(AnsiCodePage()), FOem(OemCodePage()) {
+    SetAnsiCodePage(ansi);
+    SetOemCodePage(oem);
+  }
+  ~TSystemPages() {
+    SetAnsiCodePage(FAnsi);
+    SetOemCodePage(FOem);
+  }
+
+ private:
+  int FAnsi, FOem;
+};
+
 }  // namespace
 
 void TDialogsTest::CodePageChangesOnlyTheLanguageDriverByte() {
@@ -265,6 +298,52 @@ void TDialogsTest::CodePagePreviewDecodesWithTheChosenPage() {
   QVERIFY(grid->model()->headerData(1, Qt::Horizontal).toString().endsWith("[1251]"));
   QCOMPARE(table.RecNo(), 2);
   SaveScreenshot(dialog, "codepage.png");
+}
+
+// "Analyze" guesses OEM or ANSI from the letters of the character fields, turns the page into
+// a language-driver byte (dBase IV's own byte for 866) and selects that entry; "No" leaves the
+// selection alone and nothing is written either way.
+void TDialogsTest::CodePageAnalyzeSelectsThePageOfTheText() {
+  const TSystemPages russian(1251, 866);
+  struct TCase {
+    const char* Name;
+    uint8_t Version;
+    std::string Text;  // the NAME field's bytes, 8 of them
+    bool Yes;
+    uint8_t Expected;
+  };
+  const std::string oem("\x8F\xE0\xA8\xA2\xA5\xE2  ", 8);   // Привет in 866
+  const std::string ansi("\xCF\xF0\xE8\xE2\xE5\xF2  ", 8);  // Привет in 1251
+  const TCase cases[] = {
+      {"Visual FoxPro, OEM text", 0x30, oem, true, 0x65},
+      {"Visual FoxPro, ANSI text", 0x30, ansi, true, 0xC9},
+      {"dBase IV, OEM text", 0x8B, oem, true, 0x26},
+      {"answered No", 0x30, ansi, false, 0x01},
+  };
+  for (const TCase& c : cases) {
+    const std::string path = FDir->File("analyze.dbf");
+    test::TDbfLayout layout;
+    layout.Version = c.Version;
+    layout.LanguageDriver = 0x01;
+    layout.Fields = {{"NAME", 'C', 8}};
+    layout.Records = {" " + c.Text, " " + c.Text};
+    test::WriteDbf(path, layout);
+    const test::Bytes before = test::ReadFileBytes(path);
+    {
+      TxbTable table;
+      OpenTable(table, path, true);
+      TAnswers answers(c.Yes);
+      TfmCodePage dialog(table, FTexts, nullptr, &answers);
+      QVERIFY2(dialog.SelectedDriver() == 0x01, c.Name);
+      QTest::mouseClick(dialog.findChild<QPushButton*>("AnalyzeButton"), Qt::LeftButton);
+      QCOMPARE(answers.Asked.size(), size_t(1));
+      QCOMPARE(answers.Asked[0], std::string("Проверить символы DBF и предложить подходящий Code Page?"));
+      QVERIFY2(answers.Told.empty(), c.Name);
+      QVERIFY2(dialog.SelectedDriver() == c.Expected,
+               qPrintable(QString("%1: 0x%2").arg(c.Name).arg(dialog.SelectedDriver(), 0, 16)));
+    }
+    QVERIFY2(test::ReadFileBytes(path) == before, c.Name);
+  }
 }
 
 void TDialogsTest::HistoryListsFoldersByUseAndDeletes() {

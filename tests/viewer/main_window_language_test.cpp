@@ -272,7 +272,10 @@ void TfmOrvaneLanguageTest::OptionsChangeWhatTheyGovern() {
   QVERIFY(treeHas("people.abc"));  // the second extension: tree rebuilt
   QVERIFY(static_cast<TTreeHost&>(*FWindow).SingleClickMode());  // at once
   QCOMPARE(tree->frameShape(), QFrame::NoFrame);                 // flat
-  QVERIFY(Shown("ask", "Program must be restarted."));  // NoMaximize works at the next start
+  // NoMaximize works at the next start; the new extension must reach the file manager too.
+  QVERIFY(Shown("ask",
+                "DBF extension was changed, you must change WINCMD.INI.\n"
+                "Program must be restarted."));
   FShown.clear();
   FDialogs->Chosen.reset();
   Act("mnuOpen")->trigger();
