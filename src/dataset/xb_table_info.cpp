@@ -399,7 +399,8 @@ void TxbTable::RenameTable(const std::string& newPath) {
   for (std::string& file : FIndexFiles) {
     if (!SameText(BaseName(file), oldBase)) continue;
     const std::filesystem::path path(file);
-    file = (path.parent_path() / (newBase + path.extension().string())).string();
+    file = (path.parent_path() / (newBase + CompanionExtension(newPath, path.extension().string())))
+               .string();
   }
   // The names first: closing saves the index list, which now belongs beside the new name.
   FDatabaseName = NormalizeDatabaseName(newPath);

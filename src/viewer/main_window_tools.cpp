@@ -15,6 +15,7 @@
 #include "dataset/table_convert.h"
 #include "dataset/xb_table.h"
 #include "dialogs/progress_window.h"
+#include "engine/core/file.h"
 #include "viewer/folder_listing.h"
 #include "viewer/grid_model.h"
 #include "viewer/main_window.h"
@@ -30,10 +31,14 @@ constexpr const char* kConvertFailed = "Convert of DBF failed.";
 
 // The name typed for Rename as a file name in folder: the file part only, with the extension
 // ".DBF" unless it already has that extension in some case.
-std::string RenameTarget(const std::string& folder, const std::string& typed) {
+// The typed name in the table's folder, with the extension ".DBF" forced: in the letter case of
+// the old name's extension, so that people.dbf renamed to "staff" gives staff.dbf with
+// staff.fpt and staff.cdx rather than a mix of cases.
+std::string RenameTarget(const std::string& oldPath, const std::string& typed) {
   fs::path name = fs::path(typed).filename();
-  if (!SameTextNoCase(name.extension().string(), ".dbf")) name.replace_extension(".DBF");
-  return (fs::path(folder) / name).string();
+  if (!SameTextNoCase(name.extension().string(), ".dbf"))
+    name.replace_extension(CompanionExtension(oldPath, ".DBF"));
+  return (fs::path(oldPath).parent_path() / name).string();
 }
 
 bool Exists(const std::string& path) {
@@ -96,7 +101,7 @@ void TfmOrvane::mnuRenameClick() {
   if (!typed) return;
   const std::string name = QString::fromStdString(*typed).trimmed().toStdString();
   if (name.empty() || SameTextNoCase(name, oldName)) return;
-  const std::string newPath = RenameTarget(fs::path(oldPath).parent_path().string(), name);
+  const std::string newPath = RenameTarget(oldPath, name);
   const std::string newName = fs::path(newPath).filename().string();
   if (SameTextNoCase(newName, oldName)) return;
   if (Exists(newPath))

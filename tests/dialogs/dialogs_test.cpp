@@ -337,7 +337,8 @@ void TDialogsTest::CodePageAnalyzeSelectsThePageOfTheText() {
       QVERIFY2(dialog.SelectedDriver() == 0x01, c.Name);
       QTest::mouseClick(dialog.findChild<QPushButton*>("AnalyzeButton"), Qt::LeftButton);
       QCOMPARE(answers.Asked.size(), size_t(1));
-      QCOMPARE(answers.Asked[0], std::string("Проверить символы DBF и предложить подходящий Code Page?"));
+      QCOMPARE(answers.Asked[0],
+               std::string("Проверить символы DBF и предложить подходящий Code Page?"));
       QVERIFY2(answers.Told.empty(), c.Name);
       QVERIFY2(dialog.SelectedDriver() == c.Expected,
                qPrintable(QString("%1: 0x%2").arg(c.Name).arg(dialog.SelectedDriver(), 0, 16)));

@@ -504,10 +504,17 @@ void TfmTransferTest::RenamesWithCompanionFiles() {
   FDialogs->Typed = "  staff  ";
   Act("mnuRename")->trigger();
   QVERIFY(Shown("input", "Rename|Enter new name:"));
-  for (const char* file : {"staff.DBF", "staff.FPT", "staff.cdx", "staff._ID"})
+  // ".DBF" is added in the old name's letter case, and every companion follows it.
+  for (const char* file : {"staff.dbf", "staff.fpt", "staff.cdx", "staff._id"})
     QVERIFY2(fs::exists(FFolder + "/" + file), file);
   QVERIFY(!fs::exists(FTable));
-  QCOMPARE(Q(FWindow->CurrentSourcePath()), Q(FFolder + "/staff.DBF"));
+  QCOMPARE(Q(FWindow->CurrentSourcePath()), Q(FFolder + "/staff.dbf"));
+  // Typed in capitals, the table and all its companions take capitals.
+  FDialogs->Typed = "CREW.DBF";
+  Act("mnuRename")->trigger();
+  for (const char* file : {"CREW.DBF", "CREW.FPT", "CREW.CDX", "CREW._ID"})
+    QVERIFY2(fs::exists(FFolder + "/" + file), file);
+  QVERIFY(FWindow->Opener().State().DataSetOpen);
   QVERIFY(FWindow->Opener().State().DataSetOpen);
   // A name that exists is refused.
   MakeTable(FFolder + "/taken.dbf", TCreateDbfType::VFP3, 1252);

@@ -414,7 +414,8 @@ void RenameCompanionIndexes(const std::string& oldPath, const std::string& newPa
   for (const char* ext : kCompanionExtensions) {
     const std::string found = CompanionFileName(oldPath, ext);
     if (!FileExists(found)) continue;
-    const std::string target = newStem.string() + fs::path(found).extension().string();
+    const std::string target =
+        newStem.string() + CompanionExtension(newPath, fs::path(found).extension().string());
     if (::renameat2(AT_FDCWD, found.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
       orvane::RaiseError(MapErrno(errno, kErrAccessDenied), kLocRename, found);
     undo.Add([found, target] { ::rename(target.c_str(), found.c_str()); });

@@ -373,7 +373,9 @@ bool TxbIndexFile::Rename(const std::string& newName) {
   const std::string targetName = NamePart(target);
   const size_t dot = targetName.find_last_of('.');
   if (dot != std::string::npos) target.erase(target.size() - (targetName.size() - dot));
-  target += ext;
+  // The extension takes the letter case of the new name, as the memo file's does, so that a
+  // table renamed to people.dbf does not keep a PEOPLE-style .CDX beside its .fpt.
+  target += CompanionExtension(newName, ext);
   if (FolderOf(target).empty()) target = FolderOf(FFile->Path()) + target;
   const bool renamed = FFile->Rename(target);
   if (renamed) FFileName = UpperText(NamePart(target));

@@ -292,6 +292,40 @@ TEST(HandlerRenameTest, TableMemoAndSameNamedIndexesFollow) {
   EXPECT_EQ(table.ReadMemoBytes(4), "after");
 }
 
+std::vector<std::string> FolderFiles(const test::TempDir& dir);
+
+// Every companion takes the letter case of the new name, as new companions do: open and
+// unopened indexes alike; a mixed-case name leaves each extension as it was.
+TEST(HandlerRenameTest, CompanionsTakeTheLetterCaseOfTheNewName) {
+  test::EngineSettingsGuard settings{1252, 437};
+  struct TCase {
+    const char* NewName;
+    std::vector<std::string> Files;
+  };
+  const TCase cases[] = {
+      {"folks.dbf", {"OTHER.IDX", "folks.cdx", "folks.dbf", "folks.fpt", "folks.idx", "folks.ntx"}},
+      {"Folks.Dbf", {"Folks.CDX", "Folks.Dbf", "Folks.FPT", "Folks.IDX", "Folks.NTX", "OTHER.IDX"}},
+      {"FOLKS", {"FOLKS.CDX", "FOLKS.DBF", "FOLKS.FPT", "FOLKS.IDX", "FOLKS.NTX", "OTHER.IDX"}},
+  };
+  for (const TCase& c : cases) {
+    test::TempDir dir;
+    const std::string path = test::MakePeople(dir.Path());
+    {
+      TxbHandler table(path, false, true);
+      int collation = 1;
+      table.CreateIndex("PEOPLE.IDX", "X", collation, kIndexAscending, 1, "", "AGE");
+      table.CreateIndex("PEOPLE.NTX", "X", collation, kIndexAscending, 1, "", "NAME");
+      table.CreateIndex("OTHER.IDX", "X", collation, kIndexAscending, 1, "", "AGE");
+      table.CloseIndexes();
+      ASSERT_EQ(table.OpenIndexes("PEOPLE.CDX PEOPLE.IDX", "NAME"), 0);  // the NTX stays shut
+      table.Rename(dir.File(c.NewName));
+      test::AppendRow(table, {"EVANS", "FARGO", "44", "after"});
+      EXPECT_EQ(CheckAllTags(table), "") << c.NewName;
+    }
+    EXPECT_EQ(FolderFiles(dir), c.Files) << c.NewName;
+  }
+}
+
 std::vector<std::string> FolderFiles(const test::TempDir& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
