@@ -65,7 +65,9 @@ void TfrmSearch::Search(const QString& text) {
   if (text.isEmpty() || !FDataSet.Active()) return;
   const std::string value = text.toStdString();
   if (!FTag.empty()) {
-    static_cast<TxbTable&>(FDataSet).GotoKey(FTag, value, false);
+    // Soft: a text no key starts with moves to the next greater key, as xBase's incremental
+    // search does, so the user sees where the text would stand.
+    static_cast<TxbTable&>(FDataSet).SeekKey(value, false, true);
     return;
   }
   FDataSet.Locate(FFieldName, {TValue(value)},

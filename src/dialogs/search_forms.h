@@ -89,7 +89,8 @@ bool RangeBoundsInOrder(const std::string& low, const std::string& high, char ty
 
 // The pop-up search: a borderless edit over a cell that moves the data set as the user types.
 // On a TxbTable ordered by a tag keyed on the field (the field, UPPER or LOWER of it) every
-// change seeks the text in that tag (GotoKey, partial); otherwise it locates the first record
+// change seeks the text in that tag (SeekKey, partial and soft: a text no key starts with
+// shows the next greater key); otherwise it locates the first record
 // whose field starts with the text, without case. Enter closes and stays; Esc returns to the
 // record the search started on (when it is still there) and closes; losing the focus closes.
 class TfrmSearch : public QDialog {

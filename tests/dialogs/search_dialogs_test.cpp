@@ -240,11 +240,15 @@ void TSearchDialogsTest::PopupSearchMovesTheRecordAsLettersAreTyped() {
     auto* edit = search.findChild<QLineEdit*>("edtSearch");
     const std::pair<const char*, const char*> steps[] = {
         {"s", "Smith"}, {"m", "Smith"},    {"i", "Smith"},   {"t", "Smith"},
-        {"h", "Smith"}, {"e", "SMITHERS"}, {"x", "SMITHERS"}};  // no "SMITHEX": stays
+        {"h", "Smith"}, {"e", "SMITHERS"}, {"x", "SMITHERS"}};  // no key after SMITHEX: last
     for (const auto& [letter, name] : steps) {
       QTest::keyClicks(edit, letter);
       QCOMPARE(table->FieldByName("NAME").AsString(), std::string(name));
     }
+    // A soft seek: no name starts with "bz", so the next greater key is shown.
+    edit->clear();
+    QTest::keyClicks(edit, "bz");
+    QCOMPARE(table->FieldByName("NAME").AsString(), std::string("jones"));
     QTest::keyClick(edit, Qt::Key_Escape);
     QCOMPARE(search.result(), int(QDialog::Rejected));
     QCOMPARE(table->FieldByName("NAME").AsString(), std::string("Adams"));
