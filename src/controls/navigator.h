@@ -37,9 +37,9 @@
 
 #include "dataset/db_types.h"
 
+class QStatusBar;
 class QTableView;
 class QToolButton;
-class QStatusBar;
 
 namespace orvane {
 
@@ -137,6 +137,8 @@ class TxbNavigator : public QWidget {
   std::function<void(int column)> GridTitleClick;
   std::string XlsBookName;  // the workbook of Print (default: the dataset's name)
   std::string XlsCaption;   // the title above the sheet
+  // The bar that shows Print's progress (its last panel); nullptr: the progress window.
+  QStatusBar* ProgressStatusBar = nullptr;
   // Events: BeforeAction may return false to cancel the action; OnClick runs after every action,
   // also one that failed.
   std::function<bool(TxbNavigateBtn)> BeforeAction;

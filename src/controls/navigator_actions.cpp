@@ -11,6 +11,7 @@
 #include "dataset/dataset.h"
 #include "dataset/field.h"
 #include "dataset/xb_table.h"
+#include "dialogs/progress_window.h"
 #include "dialogs/search_dialogs.h"
 #include "engine/core/text.h"
 #include "export/excel_export.h"
@@ -261,8 +262,12 @@ void TxbNavigator::PrintAction(TDataSet& dataSet) {
   if (file.empty()) file = table != nullptr ? table->TableName() : dataSet.Name();
   const TBookmark current = dataSet.GetBookmark();
   std::unique_ptr<TBookmarkList> rows = TakeSelectedRows();
+  TfrmProgress progress(window(),
+                        AskYesNo ? TfrmProgress::TAskEvent(AskYesNo) : TfrmProgress::TAskEvent());
+  progress.UseStatusBar(ProgressStatusBar);
   TExportOptions options;
   options.Selection = rows.get();
+  options.Progress = &progress;
   TExcelOptions excel;
   excel.Title = XlsCaption;
   ExportToExcel(&dataSet, file, excel, options);

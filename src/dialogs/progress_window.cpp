@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStatusBar>
 
 #include "engine/core/errors.h"
 
@@ -67,10 +68,44 @@ TfrmProgress::TfrmProgress(QWidget* owner, TAskEvent ask, TErrorEvent error)
 
 TfrmProgress::~TfrmProgress() {
   qApp->removeEventFilter(this);
+  RestoreStatusBar();
+}
+
+void TfrmProgress::UseStatusBar(QStatusBar* bar) {
+  RestoreStatusBar();
+  FStatusBar = bar;
+  FStatusPanel = nullptr;
+  if (bar == nullptr) return;
+  const QList<QLabel*> panels = bar->findChildren<QLabel*>();
+  if (!panels.isEmpty()) {
+    FStatusPanel = panels.back();
+    FPanelText = FStatusPanel->text();
+  }
+}
+
+void TfrmProgress::RestoreStatusBar() {
+  if (FStatusPanel != nullptr && !FStatusText.isEmpty()) FStatusPanel->setText(FPanelText);
+  if (FStatusBar != nullptr && FStatusPanel == nullptr && !FStatusText.isEmpty())
+    FStatusBar->clearMessage();
+  FStatusText.clear();
 }
 
 void TfrmProgress::ShowText(const std::string& text) {
   const QString q = QString::fromStdString(text);
+  if (FStatusBar != nullptr) {
+    if (q != FStatusText) {
+      FStatusText = q;
+      if (FStatusPanel != nullptr) {
+        FStatusPanel->setText(q);
+        FStatusPanel->repaint();
+      } else {
+        FStatusBar->showMessage(q);
+        FStatusBar->repaint();
+      }
+    }
+    Pump();
+    return;
+  }
   const bool first = !isVisible();
   if (!first && q == FLabel->text()) {
     Pump();
@@ -96,6 +131,7 @@ void TfrmProgress::PlaceAtCorner() {
 }
 
 QString TfrmProgress::Text() const {
+  if (FStatusBar != nullptr) return FStatusText;
   return isVisible() ? FLabel->text() : QString();
 }
 

@@ -17,6 +17,10 @@
 // key or mouse input is dropped. Questions asked while the walk runs (the Esc question, error
 // boxes) get their input as usual.
 //
+// With a status bar (UseStatusBar) the texts go into the bar instead of the window: into its
+// last panel (the last label added to it), or as the bar's own message when it has none; the
+// panel's text is put back when the progress ends.
+//
 // Handler operations (pack, reindex, index creation) report through the table's status
 // callback instead of a record walk; HandlerReport answers such a callback that shows the
 // same texts and lets the event loop run the same way (those operations cannot be stopped
@@ -34,6 +38,7 @@
 #include "dataset/progress.h"
 
 class QLabel;
+class QStatusBar;
 
 namespace orvane {
 
@@ -53,6 +58,9 @@ class TfrmProgress : public QWidget, public TProgressSink {
   TfrmProgress(const TfrmProgress&) = delete;
   TfrmProgress& operator=(const TfrmProgress&) = delete;
 
+  // Shows the texts in `bar` (see above) rather than in the window; nullptr: the window.
+  void UseStatusBar(QStatusBar* bar);
+
   // --- TProgressSink
   void ShowText(const std::string& text) override;
   bool CancelRequested() override;
@@ -67,7 +75,7 @@ class TfrmProgress : public QWidget, public TProgressSink {
   void Pump();
   // The user answered Yes to the Esc question: the walk stopped before its end.
   bool Cancelled() const { return FCancelled; }
-  // The text shown; empty before the first.
+  // The text shown (in the window or the status bar); empty before the first.
   QString Text() const;
   // The longest time between two runs of the event loop since the window was made, in
   // milliseconds, and how many times it ran (for the measurements of responsiveness).
@@ -80,10 +88,15 @@ class TfrmProgress : public QWidget, public TProgressSink {
  private:
   void PlaceAtCorner();
   void PumpNow();
+  void RestoreStatusBar();
 
   QFrame* FBevel = nullptr;
   QLabel* FLabel = nullptr;
   QWidget* FOwner;
+  QStatusBar* FStatusBar = nullptr;
+  QLabel* FStatusPanel = nullptr;  // the bar's last panel, when it has panels
+  QString FPanelText;              // its text before the progress
+  QString FStatusText;             // the text shown in the bar
   TAskEvent FAsk;
   TErrorEvent FError;
   QElapsedTimer FClock;

@@ -14,6 +14,7 @@
 #include "viewer/grid_model.h"
 #include "viewer/main_window.h"
 #include "viewer/memo_text.h"
+#include "viewer/status_bar.h"
 
 namespace orvane {
 namespace {
@@ -48,6 +49,7 @@ void TfmOrvane::BuildNavigator() {
     FDialogs->ShowInfo(FTexts.Message("xMsgDlgInformation"), text);
   };
   FNav->SelectedRows = [this](TDataSource& source) { return SelectedRows(source); };
+  FNav->ProgressStatusBar = FStatus;   // Print reports on the bar
   FNav->HandleKey(0, Qt::NoModifier);  // the shortcut texts in the hints
 }
 

@@ -5,7 +5,9 @@
 #include "controls/navigator.h"
 
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -367,9 +369,17 @@ void TNavigatorTest::PrintWritesTheWorkbookAndKeepsTheRecord() {
   Open();
   FNav->Button(B::xbNext)->click();
   FNav->XlsBookName = FDir->File("people.xlsx");
+  // The progress goes to the status bar given, which is left as it was.
+  QStatusBar bar;
+  FNav->ProgressStatusBar = &bar;
+  QSignalSpy shown(&bar, &QStatusBar::messageChanged);
   QVERIFY(FNav->HandleKey(Qt::Key_Equal, Qt::ControlModifier));
   QVERIFY(std::filesystem::file_size(FDir->File("people.xlsx")) > 0);
   QCOMPARE(Name(), std::string("alice"));
+  QVERIFY(!shown.isEmpty());
+  QVERIFY2(shown.first().first().toString().startsWith("Rows remained"),
+           qPrintable(shown.first().first().toString()));
+  QCOMPARE(bar.currentMessage(), QString());
 }
 
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <string>
@@ -44,6 +45,7 @@ class TProgressWindowTest : public QObject {
   void KeepsInputFromTheProgramWhileAWalkRuns();
   void HandlerReportShowsTheSameTexts();
   void RunsTheEventLoopThroughALongWalk();
+  void StatusBarShowsTheTextsAndGetsItsPanelBack();
 };
 
 void TProgressWindowTest::ShowsTheRemainingRowsAtTheCorner() {
@@ -70,6 +72,38 @@ void TProgressWindowTest::ShowsTheRemainingRowsAtTheCorner() {
   TShowProgress uncounted(0, &unknown);
   QVERIFY(uncounted.Tick());
   QCOMPARE(unknown.Text(), QString("Rows remained : unknown (Esc to abort)"));
+}
+
+// On a status bar the texts go into its last panel (or its message without panels), the window
+// stays hidden, and the panel's own text comes back when the progress ends.
+void TProgressWindowTest::StatusBarShowsTheTextsAndGetsItsPanelBack() {
+  QWidget owner;
+  QStatusBar bar(&owner);
+  auto* first = new QLabel("first", &bar);
+  auto* last = new QLabel("hints", &bar);
+  bar.addWidget(first);
+  bar.addWidget(last);
+  {
+    TfrmProgress progress(&owner);
+    progress.UseStatusBar(&bar);
+    TShowProgress walk(250, &progress);
+    for (int i = 0; i < 60; ++i) QVERIFY(walk.Tick());
+    QCOMPARE(last->text(), QString("Rows remained: 200 (Esc to abort)"));
+    QCOMPARE(progress.Text(), last->text());
+    QCOMPARE(first->text(), QString("first"));
+    QVERIFY(!progress.isVisible());
+  }
+  QCOMPARE(last->text(), QString("hints"));
+
+  QStatusBar plain(&owner);
+  {
+    TfrmProgress progress(&owner);
+    progress.UseStatusBar(&plain);
+    TShowProgress uncounted(0, &progress);
+    QVERIFY(uncounted.Tick());
+    QCOMPARE(plain.currentMessage(), QString("Rows remained : unknown (Esc to abort)"));
+  }
+  QCOMPARE(plain.currentMessage(), QString());
 }
 
 void TProgressWindowTest::EscAsksAndCancelsOnlyOnYes() {
