@@ -59,6 +59,15 @@ bool IsTable(TDataSet& dataSet) {
   return dynamic_cast<TxbTable*>(&dataSet) != nullptr;
 }
 
+// A detail's records are the master's range: a filter of its own would fight the link.
+bool IsDetailOfActiveMaster(TDataSet& dataSet) {
+  auto* table = dynamic_cast<TxbTable*>(&dataSet);
+  if (table == nullptr || table->MasterFields().empty() || table->MasterSource() == nullptr)
+    return false;
+  TDataSet* master = table->MasterSource()->DataSet();
+  return master != nullptr && master->Active() && !master->IsEmpty();
+}
+
 }  // namespace
 
 // A speed button that also reports presses of the right mouse button (the alternate action)
@@ -319,7 +328,7 @@ void TxbNavigator::DataChanged() {
   set(TxbNavigateBtn::xbFind, found);
   set(TxbNavigateBtn::xbPrint, found);
   set(TxbNavigateBtn::xbRefresh, found);
-  set(TxbNavigateBtn::xbFilter, IsTable(*ds) ? found : !editing);
+  set(TxbNavigateBtn::xbFilter, IsTable(*ds) ? found && !IsDetailOfActiveMaster(*ds) : !editing);
   set(TxbNavigateBtn::xbEdit, found && modifiable);
   set(TxbNavigateBtn::xbDelete, found && modifiable);
   set(TxbNavigateBtn::xbInsert, (found || ds->IsEmpty()) && modifiable && !editing);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "dataset/data_source.h"
 #include "dataset/field.h"
 #include "dataset/xb_table.h"
 #include "engine/table/table_builder.h"
@@ -41,6 +42,7 @@ class TNavigatorTest : public QObject {
   void TwoTitleClicksOrderThenUnorder();
   void HintsCarryTheShortcutsAndSizeFollowsTheButtons();
   void PrintWritesTheWorkbookAndKeepsTheRecord();
+  void FilterIsOffForTheDetailOfAnActiveMaster();
 
  private:
   // PEOPLE.DBF (FoxPro 2): NAME C(10) with tag NAME on UPPER(NAME), AMOUNT N(8,2) with tag
@@ -380,6 +382,34 @@ void TNavigatorTest::PrintWritesTheWorkbookAndKeepsTheRecord() {
   QVERIFY2(shown.first().first().toString().startsWith("Rows remained"),
            qPrintable(shown.first().first().toString()));
   QCOMPARE(bar.currentMessage(), QString());
+}
+
+void TNavigatorTest::FilterIsOffForTheDetailOfAnActiveMaster() {
+  Open();
+  {
+    std::unique_ptr<TxbDbfBuild> build =
+        NewDbfBuild(TCreateDbfType::FoxPro2, FDir->File("TEAMS.DBF"));
+    build->AddField("NAME", 'C', 0, 10);
+    build->Build();
+  }
+  TxbTable master;
+  master.SetDatabaseName(FDir->Path());
+  master.SetTableName("TEAMS.DBF");
+  master.Open();
+  master.Append();
+  master.FieldByName("NAME").SetAsString("ALICE");
+  master.Post();
+  TDataSource source(&master);
+  FTable->SetIndexName("NAME");
+  FTable->SetMasterSource(&source);
+  FTable->SetMasterFields("NAME");
+  QCOMPARE(Name(), std::string("alice"));
+  QVERIFY(Enabled(B::xbFind));
+  QVERIFY(!Enabled(B::xbFilter));
+  FTable->SetMasterFields("");  // no longer a detail
+  FTable->First();
+  QVERIFY(Enabled(B::xbFilter));
+  FTable->SetMasterSource(nullptr);
 }
 
 }  // namespace orvane
