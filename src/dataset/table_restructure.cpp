@@ -17,6 +17,7 @@
 #include "engine/core/dbf_date.h"
 #include "engine/core/text.h"
 #include "engine/cursor/table_rewrite.h"
+#include "engine/index/index_factory.h"
 #include "engine/index/index_file.h"
 #include "engine/index/index_tag.h"
 
@@ -238,6 +239,18 @@ void CopyRecord(TxbTable& source, TxbTable& target, const std::vector<TFieldMove
   if (source.IsDeleted()) target.Delete();
 }
 
+// A tag of a compound file named after a renamed field takes the field's new name. Only a
+// whole name counts: replacing parts of names would turn a tag PAID into PAKEY when ID becomes
+// KEY, or make a name longer than a tag name may be. A single-index file's tag is its file's
+// name, which stays.
+std::string RenameTagOfField(const TxbTagDefinition& plan, const TRenames& renames) {
+  const TxbIndexKind kind = IndexKindOfExtension(plan.File);
+  if (kind != TxbIndexKind::CDX && kind != TxbIndexKind::MDX) return plan.Name;
+  for (const auto& [from, to] : renames)
+    if (SameName(plan.Name, from)) return UpperText(to);
+  return plan.Name;
+}
+
 std::vector<TxbTagDefinition> PlanTags(const TxbTable& table,
                                        const std::vector<TxbStructField>& fields) {
   TRenames renames;
@@ -263,6 +276,7 @@ std::vector<TxbTagDefinition> PlanTags(const TxbTable& table,
     if (usesDropped) continue;
     plan.Key = RenameFieldsInExpression(plan.Key, renames);
     plan.For = RenameFieldsInExpression(plan.For, renames);
+    plan.Name = RenameTagOfField(plan, renames);
     tags.push_back(plan);
   }
   return tags;

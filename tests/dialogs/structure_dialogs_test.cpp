@@ -280,7 +280,9 @@ void TStructureDialogsTest::ModifyCarriesRecordsMemosAndTags() {
   }
   QCOMPARE(n, kRecords);
   QCOMPARE(table.IndexCount(), 3);
-  const int name = table.IndexOfTag("NAME");
+  // The tag NAME follows its field; NAMEQTY only holds the name and keeps it.
+  QCOMPARE(table.IndexOfTag("NAME"), 0);
+  const int name = table.IndexOfTag("CUSTOMER");
   QCOMPARE(QString::fromStdString(table.IndexExpression(name)), QString("CUSTOMER"));
   QCOMPARE(table.Cursor()->TagByOrdinal(name)->ForExpr(), std::string("OK"));
   QCOMPARE(QString::fromStdString(table.IndexExpression(table.IndexOfTag("NAMEQTY"))),
@@ -293,7 +295,7 @@ void TStructureDialogsTest::ModifyCarriesRecordsMemosAndTags() {
   QVERIFY2(out.find("3 tags checked, 0 problems") != std::string::npos, out.c_str());
   QVERIFY(!fs::exists(path + ".orvane-work"));
   test::RunCommand(std::string(ORVANE_CLI_PATH) + " index list " + path, &out);
-  QVERIFY2(out.find(",NAME,CUSTOMER,OK,F,T,") != std::string::npos, out.c_str());  // descending
+  QVERIFY2(out.find(",CUSTOMER,CUSTOMER,OK,F,T,") != std::string::npos, out.c_str());  // descending
 }
 
 void TStructureDialogsTest::FailingConversionLeavesFilesByteIdentical() {
