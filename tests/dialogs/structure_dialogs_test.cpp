@@ -296,6 +296,24 @@ void TStructureDialogsTest::ModifyCarriesRecordsMemosAndTags() {
   QVERIFY(!fs::exists(path + ".orvane-work"));
   test::RunCommand(std::string(ORVANE_CLI_PATH) + " index list " + path, &out);
   QVERIFY2(out.find(",CUSTOMER,CUSTOMER,OK,F,T,") != std::string::npos, out.c_str());  // descending
+  // Two other readers see the new structure and values: the first record, its memo, a record
+  // without memo and the last one.
+  const std::string memo = QByteArray("memo of 1").toHex().toStdString();
+  // Lines of "V", record, field and value, separated by tabs.
+  const std::string lines[] = {
+      "V\t1\tCUSTOMER\tName 9999",  "V\t1\tID\t1.000000", "V\t1\tQTY\t3.000000",
+      "V\t1\tNOTES\t" + memo,       "V\t3\tNOTES\t",      "V\t1\tOK\tT",
+      "V\t10000\tCUSTOMER\tName 0", "V\t10000\tOK\tF",    "V\t1\tREMARK\t"};
+  for (const char* peer : {"/usr/bin/perl tests/peers/readback_xbase.pl",
+                           "/usr/bin/python3 tests/peers/readback_dbf.py"}) {
+    test::RunCommand(std::string("cd ") + ORVANE_SOURCE_DIR + " && " + peer + " " + path + " 2>&1",
+                     &out);
+    if (out.rfind("NOPEER", 0) == 0) continue;
+    for (const std::string& line : lines)
+      QVERIFY2(out.find("\n" + line + "\n") != std::string::npos || out.rfind(line + "\n", 0) == 0,
+               qPrintable(QString::fromStdString(std::string(peer) + ": " + line + "\n" +
+                                                 out.substr(0, 600))));
+  }
 }
 
 void TStructureDialogsTest::FailingConversionLeavesFilesByteIdentical() {

@@ -691,6 +691,9 @@ void TxbFoxFile::BlankRecord() {
   std::memset(Record(), ' ', RecordSpan());
   for (const TxbFieldDesc& f : FieldDescs()) {
     if (f.Type == '\0' || kNumericTypes.find(f.Type) == std::string_view::npos) continue;
+    // A memo block number in text stays blank, as dBase and FoxPro leave it: "0" there would
+    // send other readers to block 0, the memo file's header.
+    if (IsTextMemoPointer(f)) continue;
     if (IsLevel7Binary(f))
       StoreBinary(f, nullptr, 0);  // no value: all zero bytes
     else
@@ -767,12 +770,19 @@ bool TxbFoxFile::TakeAutoIncrements() {
 
 // --- memo fields --------------------------------------------------------------------------------
 
+bool TxbFoxFile::IsMemoPointer(const TxbFieldDesc& f) const {
+  return f.Type == 'M' || f.Type == 'G' || f.Type == 'W' ||
+         (f.Type == 'B' && StorageOf(f) == TxbStorage::Text);
+}
+
+bool TxbFoxFile::IsTextMemoPointer(const TxbFieldDesc& f) const {
+  return IsMemoPointer(f) && StorageOf(f) == TxbStorage::Text;
+}
+
 TxbMemo* TxbFoxFile::MemoOf(int n) {
   const TxbFieldDesc* f = FieldDesc(n);
   if (f == nullptr) return nullptr;
-  const bool memoField = f->Type == 'M' || f->Type == 'G' || f->Type == 'W' ||
-                         (f->Type == 'B' && StorageOf(*f) == TxbStorage::Text);
-  return memoField ? MemoFile() : nullptr;
+  return IsMemoPointer(*f) ? MemoFile() : nullptr;
 }
 
 bool TxbFoxFile::MemoBlockOf(int n, uint32_t& block) {
@@ -832,7 +842,12 @@ void TxbFoxFile::WriteMemo(int n, const void* buffer, int64_t size) {
   uint32_t block = 0;
   if (!MemoBlockOf(n, block)) block = 0;  // a damaged block number: write to fresh blocks
   const uint32_t written = memo->WriteMemo(buffer, block, size);
-  SetNumber(n, size > 0 ? written : 0);
+  // An empty memo leaves the field blank, as dBase and FoxPro write it: a 10-character field
+  // holding "0" sends other readers to block 0, the memo file's header.
+  if (size > 0)
+    SetNumber(n, written);
+  else
+    ClearNumber(n);
 }
 
 // --- records built elsewhere ------------------------------------------------------------------

@@ -199,6 +199,10 @@ class TxbFoxFile : public TxbDbfFile {
     Level7Stamp,   // dBase level 7 @
   };
   TxbStorage StorageOf(const TxbFieldDesc& field) const;
+  // The field holds a memo file's block number; as text (10 characters) or, in Visual FoxPro,
+  // as 4 binary bytes.
+  bool IsMemoPointer(const TxbFieldDesc& field) const;
+  bool IsTextMemoPointer(const TxbFieldDesc& field) const;
   bool IsLevel7Binary(const TxbFieldDesc& field) const;
   // The bytes of the field's value: its length, or less for a V or Q field whose length bit
   // is set.

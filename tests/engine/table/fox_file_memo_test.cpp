@@ -120,6 +120,16 @@ TEST_F(TxbFoxFileMemoTest, MemosWrittenThroughFieldsReadBackAfterReopening) {
       EXPECT_TRUE(t->ReadMemoBytes(2) == expected) << r;
       EXPECT_EQ(t->GetDisplay(2), expected.empty() ? "---memo---" : "---MEMO---") << r;
     }
+    // An empty memo is a blank field, as the xBase programs write it: "0" in a 10-character
+    // field sends other readers to block 0, the memo file's header. Also when a memo is
+    // emptied. (Visual FoxPro's 4-byte block number is 0.)
+    const std::string blank = flavour.version == 0x30 ? std::string() : std::string(10, ' ');
+    t->GoTo(4);
+    EXPECT_EQ(t->GetRaw(2), blank);
+    t->GoTo(2);
+    t->WriteMemo(2, "", 0);
+    EXPECT_EQ(t->GetRaw(2), blank);
+    EXPECT_EQ(t->MemoLength(2), 0);
   }
 }
 
