@@ -1,11 +1,13 @@
 #include "dialogs/apply_texts.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTabWidget>
 #include <functional>
 
@@ -21,6 +23,27 @@ using TSetter = std::function<void(const QString&)>;
 struct TTextSlot {
   TGetter Get;
   TSetter Set;
+};
+
+constexpr const char* kPatternProperty = "orvanePattern";
+constexpr const char* kArgumentProperty = "orvanePatternArgument";
+constexpr const char* kDialogTitleProperty = "orvaneDialogTitle";
+
+// The title of a grid column, standing for the data set field the column shows.
+class TColumnTitle : public QObject {
+ public:
+  TColumnTitle(QObject* owner, QAbstractItemModel* model, int column)
+      : QObject(owner), FModel(model), FColumn(column) {}
+  QString Text() const {
+    return FModel ? FModel->headerData(FColumn, Qt::Horizontal).toString() : QString();
+  }
+  void SetText(const QString& text) {
+    if (FModel) FModel->setHeaderData(FColumn, Qt::Horizontal, text);
+  }
+
+ private:
+  QPointer<QAbstractItemModel> FModel;
+  int FColumn;
 };
 
 // The page of a page control whose tab shows the widget (a page's parent is the control's
@@ -58,6 +81,18 @@ TTextSlot CaptionSlot(QObject* o) {
   return {};
 }
 
+TTextSlot DisplayLabelSlot(QObject* o) {
+  auto* title = dynamic_cast<TColumnTitle*>(o);
+  if (!title) return {};
+  return {[title] { return title->Text(); }, [title](const QString& t) { title->SetText(t); }};
+}
+
+TTextSlot TitleSlot(QObject* o) {
+  if (!o->property(kDialogTitleProperty).isValid()) return {};
+  return {[o] { return o->property(kDialogTitleProperty).toString(); },
+          [o](const QString& t) { o->setProperty(kDialogTitleProperty, t); }};
+}
+
 TTextSlot HintSlot(QObject* o) {
   if (auto* action = qobject_cast<QAction*>(o)) {
     if (action->isSeparator() || action->menu()) return {};
@@ -76,12 +111,36 @@ TTextSlot HintSlot(QObject* o) {
 struct TProperty {
   const char* Name;
   TTextSlot (*Slot)(QObject*);
+  bool Patterned;  // a caption kept as its pattern (SetPatternText) is read and set as such
 };
 
 constexpr TProperty kProperties[] = {
-    {"Caption", CaptionSlot},
-    {"Hint", HintSlot},
+    {"Caption", CaptionSlot, true},
+    {"DisplayLabel", DisplayLabelSlot, false},
+    {"Hint", HintSlot, false},
+    {"Title", TitleSlot, false},
 };
+
+QString Filled(QString pattern, const QString& argument) {
+  return pattern.replace("%s", argument);
+}
+
+// A caption kept as its pattern: the file reads and replaces the pattern, the component shows
+// it filled with its argument.
+TTextSlot WithPattern(QObject* o, TTextSlot slot) {
+  if (!slot.Get || !o->property(kPatternProperty).isValid()) return slot;
+  TSetter show = slot.Set;
+  return {[o] { return o->property(kPatternProperty).toString(); },
+          [o, show](const QString& t) {
+            o->setProperty(kPatternProperty, t);
+            show(Filled(t, o->property(kArgumentProperty).toString()));
+          }};
+}
+
+TTextSlot WindowTitleSlot(QWidget* window) {
+  return {[window] { return window->windowTitle(); },
+          [window](const QString& t) { window->setWindowTitle(t); }};
+}
 
 // The components of a window with a name of their own, in creation order, each name once
 // (a menu and its own action share the menu's name).
@@ -101,13 +160,13 @@ QList<QObject*> Components(QWidget* window) {
 
 // Visits every (key, slot) of the window in the order of the properties.
 void VisitSlots(QWidget* window, const std::function<void(const std::string&, TTextSlot&)>& f) {
-  TTextSlot title{[window] { return window->windowTitle(); },
-                  [window](const QString& t) { window->setWindowTitle(t); }};
+  TTextSlot title = WithPattern(window, WindowTitleSlot(window));
   f("Caption", title);
   QList<QObject*> components = Components(window);
   for (const TProperty& property : kProperties) {
     for (QObject* o : components) {
       TTextSlot slot = property.Slot(o);
+      if (property.Patterned) slot = WithPattern(o, slot);
       if (!slot.Get) continue;
       f(std::string(property.Name) + "." + o->objectName().toStdString(), slot);
     }
@@ -115,6 +174,30 @@ void VisitSlots(QWidget* window, const std::function<void(const std::string&, TT
 }
 
 }  // namespace
+
+void SetPatternText(QObject* component, const QString& pattern, const QString& argument) {
+  component->setProperty(kPatternProperty, pattern);
+  component->setProperty(kArgumentProperty, argument);
+  auto* window = qobject_cast<QWidget*>(component);
+  TTextSlot slot = window && window->isWindow() ? WindowTitleSlot(window) : CaptionSlot(component);
+  if (slot.Set) slot.Set(Filled(pattern, argument));
+}
+
+void NameColumnTitle(QObject* owner, const char* name, QAbstractItemModel* model, int column) {
+  auto* title = new TColumnTitle(owner, model, column);
+  title->setObjectName(name);
+}
+
+QObject* DialogTitle(QObject* owner, const char* name, const QString& title) {
+  auto* holder = new QObject(owner);
+  holder->setObjectName(name);
+  holder->setProperty(kDialogTitleProperty, title);
+  return holder;
+}
+
+QString DialogTitleText(const QObject* holder) {
+  return holder->property(kDialogTitleProperty).toString();
+}
 
 QString QText(const std::string& text) {
   return QString::fromStdString(DisplayText(text));

@@ -1,5 +1,6 @@
 #include "dialogs/box_questions.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -26,6 +27,13 @@ QPushButton* DialogButton(const char* name, const char* caption, QWidget* parent
   button->setObjectName(name);
   button->setAutoDefault(autoDefault);
   return button;
+}
+
+QLabel* DialogLabel(const char* name, const char* caption, QWidget* parent, QWidget* buddy) {
+  auto* label = new QLabel(caption, parent);
+  label->setObjectName(name);
+  label->setBuddy(buddy);
+  return label;
 }
 
 }  // namespace orvane

@@ -131,6 +131,9 @@ void TfrmFilterDlg::BuildLayout(const std::vector<TFilterCondition>& rows) {
   FGrid = new QTableWidget(0, 4, this);
   FGrid->setObjectName("grdFilt");
   FGrid->setHorizontalHeaderLabels({"Field Name", "Condition", "Value", "And/Or"});
+  // Named as the fields of the condition table they show.
+  const char* columns[] = {"mFiltDispLabel", "mFiltCriteria", "mFiltValue", "mFiltAndOr"};
+  for (int c = kColLabel; c <= kColAndOr; ++c) NameColumnTitle(this, columns[c], FGrid->model(), c);
   QStringList criteria;
   for (const char* c : kFilterCriteria) criteria << c;
   FGrid->setItemDelegateForColumn(kColCriteria, new TPickListDelegate(criteria, FGrid));
@@ -316,8 +319,9 @@ TfrmFilterDlg2::TfrmFilterDlg2(QWidget* parent, TDataSet& dataSet, TFilterDialec
                                                       FFileName, "Text Files (*.TXT *.txt)");
     if (!file.isEmpty()) LoadFile(file);
   });
-  connect(FSave, &QPushButton::clicked, this, [this] {
-    QFileDialog dialog(this, "Save filter", FFileName, "Text Files (*.TXT *.txt)");
+  QObject* saveTitle = DialogTitle(this, "dlgSave", "Save filter");
+  connect(FSave, &QPushButton::clicked, this, [this, saveTitle] {
+    QFileDialog dialog(this, DialogTitleText(saveTitle), FFileName, "Text Files (*.TXT *.txt)");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("TXT");
     if (dialog.exec() == QDialog::Accepted) SaveFile(dialog.selectedFiles().value(0));

@@ -164,8 +164,8 @@ TfmIndex::TfmIndex(TxbTable& table, bool readOnly, const TKeyedTexts& texts, QWi
   }
   setObjectName("TfmIndex");
   BuildLayout();
+  SetPatternText(this, "Indexes of %s", QString::fromStdString(FTable.TableName()));
   ApplyTexts(this);
-  setWindowTitle(QString("Indexes of %1").arg(QString::fromStdString(FTable.TableName())));
   FInContainer = FTable.IsInDatabase();
   if (FTable.State() != TDataSetState::dsBrowse) FTable.Cancel();
   FTable.SetIndexName("");
@@ -210,16 +210,16 @@ void TfmIndex::BuildLayout() {
   FInfo->hide();
 
   auto* form = new QFormLayout;
-  form->addRow("Indexes:", FTagList);
-  form->addRow("Index Name (Tag or File):", FTag);
-  form->addRow("Index Expression:", FExpr);
-  form->addRow("For Condition:", FFor);
+  form->addRow(DialogLabel("lblTags", "Indexes:", this, FTagList), FTagList);
+  form->addRow(DialogLabel("lblTag", "Index Name (Tag or File):", this, FTag), FTag);
+  form->addRow(DialogLabel("lblExpr", "Index Expression:", this, FExpr), FExpr);
+  form->addRow(DialogLabel("lblFor", "For Condition:", this, FFor), FFor);
   form->addRow(FDesc, FUniq);
-  form->addRow("Index Type:", FKind);
-  form->addRow("Collate Name:", FCollate);
+  form->addRow(DialogLabel("lblIndexType", "Index Type:", this, FKind), FKind);
+  form->addRow(DialogLabel("lblCollateType", "Collate Name:", this, FCollate), FCollate);
   auto* left = new QVBoxLayout;
   left->addLayout(form);
-  left->addWidget(new QLabel("Fields:", this));
+  left->addWidget(DialogLabel("lblFields", "Fields:", this, FFields));
   left->addWidget(FFields, 1);
   auto* buttons = new QVBoxLayout;
   for (QWidget* w :

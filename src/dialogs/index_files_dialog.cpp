@@ -46,8 +46,8 @@ TxBaseInd::TxBaseInd(QWidget* parent) : QDialog(parent) {
   for (QPushButton* b : {FInclude, FIncAll, FExclude, FExAll}) middle->addWidget(b);
   middle->addStretch();
   auto* grid = new QGridLayout;
-  grid->addWidget(new QLabel("Avialable Indexes:", this), 0, 0);
-  grid->addWidget(new QLabel("Selected Indexes:", this), 0, 2);
+  grid->addWidget(DialogLabel("lblSrcList", "Avialable Indexes:", this, FSrc), 0, 0);
+  grid->addWidget(DialogLabel("lblDstList", "Selected Indexes:", this, FDst), 0, 2);
   grid->addWidget(FSrc, 1, 0);
   grid->addLayout(middle, 1, 1);
   grid->addWidget(FDst, 1, 2);

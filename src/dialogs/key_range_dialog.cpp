@@ -108,8 +108,9 @@ TfrmFilterDBF::TfrmFilterDBF(QWidget* parent, const TxbKeyRangeQuestion& questio
   setObjectName("TfrmFilterDBF");
   setWindowTitle("Index Filter");
   auto* layout = new QVBoxLayout(this);
-  auto* field = new QLabel("Values of %s:", this);
+  auto* field = new QLabel(this);
   field->setObjectName("lblFieldName");
+  SetPatternText(field, "Values of %s:", QString::fromStdString(question.Label));
   auto* minLabel = new QLabel("Minimum:", this);
   minLabel->setObjectName("lblMin");
   auto* maxLabel = new QLabel("Maximum:", this);
@@ -129,7 +130,6 @@ TfrmFilterDBF::TfrmFilterDBF(QWidget* parent, const TxbKeyRangeQuestion& questio
   FMin->setFont(parent != nullptr ? parent->font() : font());
   FMax->setFont(FMin->font());
   ApplyTexts(this);
-  field->setText(field->text().replace("%s", QString::fromStdString(question.Label)));
   setMinimumWidth(320);
   FMin->setFocus();
 }

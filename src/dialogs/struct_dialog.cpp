@@ -63,9 +63,9 @@ TfmStruct::TfmStruct(TxbTable* table, bool readOnly, bool createMode, const TKey
   }
   setObjectName("TfmStruct");
   BuildLayout();
-  ApplyTexts(this);
   const std::string name = FCreateMode ? "UNTITLED" : FTable->TableName();
-  setWindowTitle(QString("Structure of %1").arg(QString::fromStdString(name)));
+  SetPatternText(this, "Structure of %s", QString::fromStdString(name));
+  ApplyTexts(this);
   LoadRows();
   ShowRows();
   UpdateButtons();
@@ -83,6 +83,10 @@ void TfmStruct::BuildLayout() {
   FGrid = new QTableWidget(0, kColumns, this);
   FGrid->setObjectName("grdStru");
   FGrid->setHorizontalHeaderLabels({"Field", "Type", "Size", "Decimal", "Null"});
+  // Named as the fields of the work table they show.
+  const char* columns[kColumns] = {"xbStruNAME", "xbStruTYPE", "xbStruLEN", "xbStruDEC",
+                                   "xbStruNULL"};
+  for (int c = 0; c < kColumns; ++c) NameColumnTitle(this, columns[c], FGrid->model(), c);
   FGrid->verticalHeader()->setDefaultSectionSize(22);
   FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
   FDbfType = new QComboBox(this);

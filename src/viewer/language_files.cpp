@@ -3,12 +3,17 @@
 #include <QTemporaryDir>
 #include <sstream>
 
+#include "dataset/table_create.h"
 #include "dataset/xb_table.h"
 #include "dialogs/apply_texts.h"
 #include "dialogs/code_page_dialog.h"
 #include "dialogs/drivers_dialog.h"
 #include "dialogs/history_dialog.h"
+#include "dialogs/index_dialog.h"
+#include "dialogs/index_files_dialog.h"
 #include "dialogs/params_dialog.h"
+#include "dialogs/search_forms.h"
+#include "dialogs/struct_dialog.h"
 #include "settings/folder_history.h"
 #include "settings/language.h"
 #include "viewer/command_table.h"
@@ -66,6 +71,56 @@ std::vector<std::pair<std::string, std::string>> MainWindowTexts(const QTemporar
   return texts;
 }
 
+// The dialogs are only built here, never shown: nothing is asked or told.
+class TQuietQuestions : public TCodePageQuestions {
+ public:
+  bool AskYesNo(const std::string&) override { return false; }
+  void ShowInfo(const std::string&) override {}
+  void ShowError(const std::string&) override {}
+};
+
+void WindowSection(TFileWriter& file, QWidget& window) {
+  file.Section(window.objectName().toStdString());
+  file.Keys(OneLine(WindowTexts(&window)));
+}
+
+// A small table of one field in `dir`, open, for the dialogs that need one to be built.
+void CreateSampleTable(TxbTable& table, const QTemporaryDir& dir) {
+  table.SetDatabaseName(dir.path().toStdString());
+  table.SetTableName("sample");
+  TxbTableCreate create;
+  create.CreateFields = {"NAME;C;10;0"};
+  create.DbfTable = &table;
+  create.Execute();
+}
+
+// The table design, index and search dialogs, in a fixed order.
+void TableDialogSections(TFileWriter& file, const TKeyedTexts& texts, const QTemporaryDir& dir) {
+  TxbTable table;
+  CreateSampleTable(table, dir);
+  TQuietQuestions questions;
+  {
+    TfmStruct dialog(nullptr, false, true, texts, nullptr, &questions);
+    WindowSection(file, dialog);
+  }
+  {
+    TfmIndex dialog(table, false, texts, nullptr, &questions);
+    WindowSection(file, dialog);
+  }
+  TxBaseInd indexFiles(nullptr);
+  WindowSection(file, indexFiles);
+  TfrmFindDBF find(nullptr, "", "");
+  WindowSection(file, find);
+  TfrmFilterDBF range(nullptr, TxbKeyRangeQuestion{});
+  WindowSection(file, range);
+  TfrmFilterDlg filter(nullptr, table, TFilterDialect::xBase, {}, &questions);
+  WindowSection(file, filter);
+  TfrmFilterDlg2 filterText(nullptr, table, TFilterDialect::xBase, {}, &questions);
+  WindowSection(file, filterText);
+  TfrmVsbleFlds visible(nullptr, table, "");
+  WindowSection(file, visible);
+}
+
 }  // namespace
 
 std::string EnglishLanguageFile() {
@@ -101,6 +156,7 @@ std::string EnglishLanguageFile() {
     file.Section("TfmDrvsInfo");
     file.Keys(OneLine(WindowTexts(&dialog)));
   }
+  TableDialogSections(file, texts, dir);
   file.Section(kInfoSection);
   file.Key("Site", "");
   SetCurrentLanguageFile(previous);

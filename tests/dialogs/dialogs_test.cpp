@@ -15,10 +15,13 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 
 #include "dataset/xb_table.h"
+#include "dialogs/apply_texts.h"
 #include "dialogs/code_page_dialog.h"
 #include "dialogs/code_page_list.h"
 #include "dialogs/drivers_dialog.h"
@@ -64,6 +67,7 @@ class TDialogsTest : public QObject {
   void HistoryListsFoldersByUseAndDeletes();
   void HistoryKeysEndOrDelete();
   void DriverReportListsTheBuildsParts();
+  void ApplyTextsReachesColumnsTitlesAndPatterns();
 
  private:
   std::unique_ptr<TovIniFile> Settings();
@@ -433,6 +437,50 @@ void TDialogsTest::DriverReportListsTheBuildsParts() {
   SaveScreenshot(dialog, "drivers.png");
   QTest::keyClick(&dialog, Qt::Key_Space);
   QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+// Grid column titles (DisplayLabel), file dialog titles (Title) and captions kept as patterns:
+// the language file replaces them, an empty value leaves the text, and WindowTexts answers the
+// patterns in the order Caption, DisplayLabel, Hint, Title.
+void TDialogsTest::ApplyTextsReachesColumnsTitlesAndPatterns() {
+  QDialog window;
+  window.setObjectName("TfmSample");
+  auto* label = new QLabel(&window);
+  label->setObjectName("lblName");
+  auto* grid = new QTableWidget(0, 2, &window);
+  grid->setObjectName("grdRows");
+  grid->setHorizontalHeaderLabels({"Field", "Size"});
+  NameColumnTitle(&window, "colName", grid->model(), 0);
+  NameColumnTitle(&window, "colSize", grid->model(), 1);
+  QObject* save = DialogTitle(&window, "dlgSave", "Save rows");
+  SetPatternText(&window, "Rows of %s", "PEOPLE");
+  SetPatternText(label, "Values of %s:", "NAME");
+  label->setToolTip("Name");
+  QCOMPARE(window.windowTitle(), QString("Rows of PEOPLE"));
+  QCOMPARE(label->text(), QString("Values of NAME:"));
+  using TTexts = std::vector<std::pair<std::string, std::string>>;
+  QCOMPARE(WindowTexts(&window), (TTexts{{"Caption", "Rows of %s"},
+                                         {"Caption.lblName", "Values of %s:"},
+                                         {"DisplayLabel.colName", "Field"},
+                                         {"DisplayLabel.colSize", "Size"},
+                                         {"Hint.lblName", "Name"},
+                                         {"Title.dlgSave", "Save rows"}}));
+
+  const std::string path = FDir->File("xBaseGerman.lng");
+  std::ofstream(path, std::ios::binary)
+      << "\xEF\xBB\xBF\r\n[TfmSample]\r\nCaption=Zeilen von %s\r\n"
+         "Caption.lblName=Werte von %s:\r\n"
+         "DisplayLabel.colName=Feld\r\nDisplayLabel.colSize=\r\n"
+         "Title.dlgSave=Zeilen speichern\r\n";
+  TUtf8IniFile file(path);
+  QVERIFY(!file.Failed());
+  ApplyTexts(&window, &file);
+  QCOMPARE(window.windowTitle(), QString("Zeilen von PEOPLE"));
+  QCOMPARE(label->text(), QString("Werte von NAME:"));
+  QCOMPARE(grid->horizontalHeaderItem(0)->text(), QString("Feld"));
+  QCOMPARE(grid->horizontalHeaderItem(1)->text(), QString("Size"));
+  QCOMPARE(DialogTitleText(save), QString("Zeilen speichern"));
+  QCOMPARE(WindowTexts(&window).front().second, std::string("Zeilen von %s"));
 }
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
 // The main window's language and its dialogs: the English file made from the code, switching to
-// German and Russian and back, a malformed file, and the Options, History and Exit commands.
+// German and Russian and back, a malformed file, the table dialogs in another language, and the
+// Options, History and Exit commands.
 
 #include <QAction>
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,14 +18,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 #include <functional>
 
+#include "dataset/xb_table.h"
 #include "dialogs/history_dialog.h"
 #include "dialogs/params_dialog.h"
+#include "dialogs/search_forms.h"
+#include "dialogs/struct_dialog.h"
 #include "settings/folder_history.h"
 #include "settings/language.h"
 #include "settings/ov_ini_file.h"
@@ -57,6 +63,7 @@ class TfmOrvaneLanguageTest : public QObject {
   void cleanup();
   void EnglishFileIsMadeFromTheCode();
   void SwitchesToGermanAndRussianAndBack();
+  void TableDialogsFollowTheLanguage();
   void MalformedLanguageFileChangesNothing();
   void FileKindCaptionsFollowTheWordOrder();
   void OptionsChangeWhatTheyGovern();
@@ -214,6 +221,38 @@ void TfmOrvaneLanguageTest::SwitchesToGermanAndRussianAndBack() {
   FWindow = Start();
   QCOMPARE(FWindow->Settings().Read("Language"), std::string("Russian"));
   QCOMPARE(MenuTitle("FileMenu"), QString("&Файл"));
+}
+
+// The structure editor and the SQL filter take their captions, buttons and column titles from
+// the language file, and English restores them.
+void TfmOrvaneLanguageTest::TableDialogsFollowTheLanguage() {
+  FWindow = Start();
+  TxbTable table;
+  table.SetDatabaseName(FFolder);
+  table.SetTableName("people.dbf");
+  table.Open();
+  struct {
+    const char* Language;
+    const char* Structure;
+    const char* Close;
+    const char* Filter;
+    const char* Cancel;
+    const char* FieldColumn;
+  } rows[] = {
+      {"German", "Struktur von UNTITLED", "&4 Schließen", "SQL-Filter", "&2 Abbrechen", "Feldname"},
+      {"Russian", "Структура UNTITLED", "&4 Закрыть", "SQL-фильтр", "&2 Отмена", "Имя поля"},
+      {"English", "Structure of UNTITLED", "&4 Close", "SQL Filter", "&2 Cancel", "Field Name"}};
+  for (const auto& row : rows) {
+    Switch(row.Language);
+    TfmStruct structure(nullptr, false, true, FWindow->Texts());
+    QCOMPARE(structure.windowTitle(), QString(row.Structure));
+    QCOMPARE(structure.findChild<QPushButton*>("btnClose")->text(), QString(row.Close));
+    TfrmFilterDlg filter(nullptr, table, TFilterDialect::xBase, {}, nullptr);
+    QCOMPARE(filter.windowTitle(), QString(row.Filter));
+    QCOMPARE(filter.findChild<QPushButton*>("btnCancel")->text(), QString(row.Cancel));
+    auto* grid = filter.findChild<QTableWidget*>("grdFilt");
+    QCOMPARE(grid->horizontalHeaderItem(0)->text(), QString(row.FieldColumn));
+  }
 }
 
 // A language file without its byte-order mark in the program folder (searched first) is
