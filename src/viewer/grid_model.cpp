@@ -385,6 +385,41 @@ bool TDataSetGridModel::PostFieldText(int row, TField& field, const QString& tex
   return true;
 }
 
+// Leaves the dataset on the record it stood on when made, whatever happens meanwhile.
+class TDataSetGridModel::TPositionGuard {
+ public:
+  explicit TPositionGuard(TDataSetGridModel& model)
+      : FModel(model), FSaved(model.FDataSet->GetBookmark()) {}
+  TPositionGuard(const TPositionGuard&) = delete;
+  TPositionGuard& operator=(const TPositionGuard&) = delete;
+  ~TPositionGuard() { FModel.RestorePosition(FSaved); }
+
+ private:
+  TDataSetGridModel& FModel;
+  TBookmark FSaved;
+};
+
+void TDataSetGridModel::VisitRows(const std::vector<TRowRun>& runs,
+                                  const std::function<void(int row)>& visit) {
+  if (FDataSet == nullptr || !FLocator || !FDataSet->Active()) return;
+  FDataSet->CheckBrowseMode();
+  {
+    TBusyGuard busy(*this);
+    TPositionGuard position(*this);
+    for (const TRowRun& run : runs) {
+      if (FLocator->Seek(run.First, INT_MAX) != TRowLocator::TSeek::Done) break;
+      visit(run.First);
+      bool more = true;
+      for (int row = run.First + 1; row <= run.Last && more; ++row) {
+        more = FLocator->Next();
+        if (more) visit(row);
+      }
+      if (!more) break;
+    }
+  }
+  if (FLocator->CountPending()) ScheduleCountCommit();
+}
+
 // A posted record may have moved in the order (or left it): when its neighbours are no longer
 // the ones it had, the rows are looked up again.
 void TDataSetGridModel::AfterPost(int row, const TBookmark& edited,

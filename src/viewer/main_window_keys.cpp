@@ -173,6 +173,9 @@ bool TfmOrvane::eventFilter(QObject* watched, QEvent* event) {
     RefreshUserInterface(true);
     return true;
   }
+  if (event->type() == QEvent::KeyPress && watched == FGrid &&
+      GridKey(static_cast<QKeyEvent*>(event)))
+    return true;
   if (event->type() == QEvent::KeyPress && watched == FSqlMemo &&
       SqlMemoKey(static_cast<QKeyEvent*>(event)))
     return true;
