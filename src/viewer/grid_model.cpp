@@ -76,6 +76,7 @@ void TDataSetGridModel::Attach(TDataSet* dataSet) {
   FWalkTarget = FWaitLow = FWaitHigh = -1;
   FDataSet = dataSet;
   FLocator.reset();
+  FNewRecordRow = false;
   ClearCache();
   FColumns.clear();
   FCurrentRow = -1;
@@ -108,6 +109,7 @@ int TDataSetGridModel::Reload(int searchSteps) {
   beginResetModel();
   FWalkTimer.stop();
   FWalkTarget = FWaitLow = FWaitHigh = -1;
+  FNewRecordRow = false;
   ClearCache();
   FColumns.clear();
   CollectColumns();
@@ -323,7 +325,7 @@ void TDataSetGridModel::SetCurrentRow(int row) {
 
 bool TDataSetGridModel::MoveToRow(int row) {
   if (FDataSet == nullptr || !FLocator || row < 0 || row >= rowCount()) return false;
-  if (row == FCurrentRow && !FDataSet->IsEmpty()) return true;
+  if (row == FCurrentRow && (FNewRecordRow || !FDataSet->IsEmpty())) return true;
   FDataSet->CheckBrowseMode();  // posts a pending edit, or raises its error
   bool done = false;
   {
@@ -440,7 +442,16 @@ void TDataSetGridModel::AfterPost(int row, const TBookmark& edited,
 // --- QAbstractTableModel
 
 int TDataSetGridModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() || !FLocator ? 0 : FLocator->RowCount();
+  if (parent.isValid() || !FLocator) return 0;
+  return FNewRecordRow ? 1 : FLocator->RowCount();
+}
+
+void TDataSetGridModel::ShowNewRecordRow() {
+  if (FNewRecordRow || !FLocator || FLocator->RowCount() > 0) return;
+  beginInsertRows(QModelIndex(), 0, 0);
+  FNewRecordRow = true;
+  FCurrentRow = 0;
+  endInsertRows();
 }
 
 int TDataSetGridModel::columnCount(const QModelIndex& parent) const {

@@ -85,6 +85,10 @@ class TDataSetGridModel : public QAbstractTableModel {
   // Whether the dataset's current record is marked deleted (none when unassigned). Rows of
   // deleted records show struck out and grey, with "*" in the row header.
   std::function<bool()> RowDeleted;
+  // A new record is being inserted into a dataset without rows: one row shows it until the
+  // next Reload (after its post or cancel). Does nothing when there are rows.
+  void ShowNewRecordRow();
+  bool ShowsNewRecordRow() const { return FNewRecordRow; }
   // Reads row again (its record changed in place, e.g. deleted or recalled).
   void RefreshRow(int row);
   // Moves the dataset onto the record of every row of runs in turn (ascending, one step
@@ -143,6 +147,7 @@ class TDataSetGridModel : public QAbstractTableModel {
   int FBusy = 0;
   int FSyncSteps = 4000;
   bool FEditable = true;
+  bool FNewRecordRow = false;
 };
 
 }  // namespace orvane

@@ -54,6 +54,7 @@ class TBookmarkList;
 struct TExportOptions;
 class TDataSet;
 class TDataSource;
+class TDataSetGridModel;
 class TFileRollback;
 class TFolderHistory;
 class TMemoFieldEditor;
@@ -247,6 +248,7 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   bool GridKey(QKeyEvent* event);
   void MoveGridColumn(bool backwards);
   void InsertFromGrid();
+  void ShowNewRecordRow(TDataSetGridModel& model);
 
   // main_window_memo.cpp
   void UpdateMemoField();

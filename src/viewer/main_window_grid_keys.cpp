@@ -1,6 +1,7 @@
 // The grid's own keys, looked at before the shared key handler: Enter and Shift+Enter move
-// along the record's columns, Ins starts a new record. Tab, the arrows, Home, End, PgUp, PgDn
-// and their Ctrl forms are the view's own moves; Esc drops an edit (main_window_keys.cpp).
+// along the record's columns, Ins starts a new record (with a row of its own in an empty
+// table). Tab, the arrows, Home, End, PgUp, PgDn and their Ctrl forms are the view's own
+// moves; Esc drops an edit (main_window_keys.cpp).
 
 #include <QKeyEvent>
 #include <QTableView>
@@ -56,6 +57,14 @@ void TfmOrvane::InsertFromGrid() {
   if (!s.DataSetOpen || s.Editing || DataSetReadOnly(WindowState())) return;
   FNav->ClickNormal(TxbNavigateBtn::xbInsert);
   FGrid->viewport()->update();
+}
+
+void TfmOrvane::ShowNewRecordRow(TDataSetGridModel& model) {
+  if (model.ShowsNewRecordRow() || model.rowCount() > 0) return;
+  model.ShowNewRecordRow();
+  FSyncingGrid = true;
+  FGrid->setCurrentIndex(model.index(0, std::max(0, FGrid->currentIndex().column())));
+  FSyncingGrid = false;
 }
 
 }  // namespace orvane

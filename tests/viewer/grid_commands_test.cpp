@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QColor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -63,6 +64,7 @@ class TGridCommandsTest : public QObject {
   void SavesTheSelectionScreenshot();
   void EnterMovesAlongTheRecordAndTabToTheNextCell();
   void NewRecordsStartWithTheDateAndTime();
+  void InsKeyGivesAnEmptyTableARow();
   void TypedSeparatorsAndLogicalDigitsAreTranslated();
   void KeysReachBothEndsOfAMillionRows();
   void FieldInfoNamesTheTypeOfOtherSources();
@@ -76,8 +78,9 @@ class TGridCommandsTest : public QObject {
   // Answers of python3-dbfread over table: one repr() per live record of `expression`, which
   // sees the record as r; empty when dbfread is missing (the caller skips).
   QString ReadBack(const std::string& table, const std::string& expression);
-  // DATES.DBF, Visual FoxPro: NAME C(10), BORN D, STAMP T, OK L, with one record "Ann".
-  std::string MakeDatesTable();
+  // DATES.DBF, Visual FoxPro: NAME C(10), BORN D, STAMP T, OK L, with one record "Ann" (or
+  // none).
+  std::string MakeDatesTable(bool withRecord = true);
   // Deletion flags of the table file's records, '*' or ' '.
   std::string Flags();
   void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -516,7 +519,7 @@ void TGridCommandsTest::SavesTheSelectionScreenshot() {
 
 // --- keys and new records
 
-std::string TGridCommandsTest::MakeDatesTable() {
+std::string TGridCommandsTest::MakeDatesTable(bool withRecord) {
   const std::string path = FDir->Path() + "/DATES.DBF";
   {
     std::unique_ptr<TxbDbfBuild> build = NewDbfBuild(TCreateDbfType::VFP3, path);
@@ -526,6 +529,7 @@ std::string TGridCommandsTest::MakeDatesTable() {
     build->AddField("OK", 'L', 0, 1);
     build->Build();
   }
+  if (!withRecord) return path;
   TxbTable table;
   table.SetDatabaseName(FDir->Path());
   table.SetTableName("DATES.DBF");
@@ -663,7 +667,10 @@ void TGridCommandsTest::KeysReachBothEndsOfAMillionRows() {
   Open(false, path);
   TxbTable* table = FWindow->Opener().EngineTable();
   GoTo(0, 0);
+  QElapsedTimer timer;
+  timer.start();
   Key(Qt::Key_End, Qt::ControlModifier);
+  qInfo("Ctrl+End over %d rows: %lld ms", kCount, static_cast<long long>(timer.elapsed()));
   QCOMPARE(Grid()->currentIndex().row(), kCount - 1);
   QCOMPARE(table->RecNo(), kCount);
   QCOMPARE(Cell(kCount - 1, 0), QString("1000000"));
@@ -774,6 +781,31 @@ void TGridCommandsTest::ColumnWidthsAndNumberFormatsAfterOpen() {
   reopen(true, true);
   QVERIFY(Grid()->columnWidth(0) >= average * 7);
   QVERIFY(Grid()->columnWidth(0) < average * 20);
+}
+
+void TGridCommandsTest::InsKeyGivesAnEmptyTableARow() {
+  const std::string dates = MakeDatesTable(false);
+  Open(false, dates);
+  TxbTable* table = FWindow->Opener().EngineTable();
+  QCOMPARE(Grid()->model()->rowCount(), 0);
+  Grid()->setFocus();
+  Key(Qt::Key_Insert);
+  QCOMPARE(table->State(), TDataSetState::dsInsert);
+  QCOMPARE(Grid()->model()->rowCount(), 1);
+  QVERIFY(!Cell(0, 1).isEmpty());  // today's date
+  Key(Qt::Key_Escape);
+  QCOMPARE(table->State(), TDataSetState::dsBrowse);
+  QCOMPARE(Grid()->model()->rowCount(), 0);
+  Key(Qt::Key_Insert);
+  QCOMPARE(Grid()->currentIndex(), Grid()->model()->index(0, 0));
+  Key(Qt::Key_E);
+  QTest::keyClicks(QApplication::focusWidget(), "va");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QVERIFY2(FWindow->LastErrorText().empty(), FWindow->LastErrorText().c_str());
+  QCOMPARE(table->State(), TDataSetState::dsBrowse);
+  QCOMPARE(table->RecordCount(), 1);
+  QCOMPARE(Grid()->model()->rowCount(), 1);
+  QCOMPARE(Cell(0, 0), QString("eva"));
 }
 
 }  // namespace orvane
