@@ -76,6 +76,7 @@ void TDataSetGridModel::Attach(TDataSet* dataSet) {
   FWalkTarget = FWaitLow = FWaitHigh = -1;
   FDataSet = dataSet;
   FLocator.reset();
+  FNewRecordRow = false;
   ClearCache();
   FColumns.clear();
   FCurrentRow = -1;
@@ -108,6 +109,7 @@ int TDataSetGridModel::Reload(int searchSteps) {
   beginResetModel();
   FWalkTimer.stop();
   FWalkTarget = FWaitLow = FWaitHigh = -1;
+  FNewRecordRow = false;
   ClearCache();
   FColumns.clear();
   CollectColumns();
@@ -323,7 +325,7 @@ void TDataSetGridModel::SetCurrentRow(int row) {
 
 bool TDataSetGridModel::MoveToRow(int row) {
   if (FDataSet == nullptr || !FLocator || row < 0 || row >= rowCount()) return false;
-  if (row == FCurrentRow && !FDataSet->IsEmpty()) return true;
+  if (row == FCurrentRow && (FNewRecordRow || !FDataSet->IsEmpty())) return true;
   FDataSet->CheckBrowseMode();  // posts a pending edit, or raises its error
   bool done = false;
   {
@@ -385,6 +387,41 @@ bool TDataSetGridModel::PostFieldText(int row, TField& field, const QString& tex
   return true;
 }
 
+// Leaves the dataset on the record it stood on when made, whatever happens meanwhile.
+class TDataSetGridModel::TPositionGuard {
+ public:
+  explicit TPositionGuard(TDataSetGridModel& model)
+      : FModel(model), FSaved(model.FDataSet->GetBookmark()) {}
+  TPositionGuard(const TPositionGuard&) = delete;
+  TPositionGuard& operator=(const TPositionGuard&) = delete;
+  ~TPositionGuard() { FModel.RestorePosition(FSaved); }
+
+ private:
+  TDataSetGridModel& FModel;
+  TBookmark FSaved;
+};
+
+void TDataSetGridModel::VisitRows(const std::vector<TRowRun>& runs,
+                                  const std::function<void(int row)>& visit) {
+  if (FDataSet == nullptr || !FLocator || !FDataSet->Active()) return;
+  FDataSet->CheckBrowseMode();
+  {
+    TBusyGuard busy(*this);
+    TPositionGuard position(*this);
+    for (const TRowRun& run : runs) {
+      if (FLocator->Seek(run.First, INT_MAX) != TRowLocator::TSeek::Done) break;
+      visit(run.First);
+      bool more = true;
+      for (int row = run.First + 1; row <= run.Last && more; ++row) {
+        more = FLocator->Next();
+        if (more) visit(row);
+      }
+      if (!more) break;
+    }
+  }
+  if (FLocator->CountPending()) ScheduleCountCommit();
+}
+
 // A posted record may have moved in the order (or left it): when its neighbours are no longer
 // the ones it had, the rows are looked up again.
 void TDataSetGridModel::AfterPost(int row, const TBookmark& edited,
@@ -405,7 +442,16 @@ void TDataSetGridModel::AfterPost(int row, const TBookmark& edited,
 // --- QAbstractTableModel
 
 int TDataSetGridModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() || !FLocator ? 0 : FLocator->RowCount();
+  if (parent.isValid() || !FLocator) return 0;
+  return FNewRecordRow ? 1 : FLocator->RowCount();
+}
+
+void TDataSetGridModel::ShowNewRecordRow() {
+  if (FNewRecordRow || !FLocator || FLocator->RowCount() > 0) return;
+  beginInsertRows(QModelIndex(), 0, 0);
+  FNewRecordRow = true;
+  FCurrentRow = 0;
+  endInsertRows();
 }
 
 int TDataSetGridModel::columnCount(const QModelIndex& parent) const {

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "dataset/dataset.h"
+#include "viewer/grid_selection.h"
 #include "viewer/row_locator.h"
 
 namespace orvane {
@@ -77,8 +78,6 @@ class TDataSetGridModel : public QAbstractTableModel {
   // Runs the walks and count updates that wait for the event loop now; false when none was
   // pending (benchmarks and tests).
   bool ProcessPendingWork();
-  // Whether cell text of row is cached.
-
   // A failure of editing in place, with the error's text.
   std::function<void(const std::string&)> OnError;
   // The model moved the dataset to another current record (MoveToRow, Reload).
@@ -86,8 +85,17 @@ class TDataSetGridModel : public QAbstractTableModel {
   // Whether the dataset's current record is marked deleted (none when unassigned). Rows of
   // deleted records show struck out and grey, with "*" in the row header.
   std::function<bool()> RowDeleted;
+  // A new record is being inserted into a dataset without rows: one row shows it until the
+  // next Reload (after its post or cancel). Does nothing when there are rows.
+  void ShowNewRecordRow();
+  bool ShowsNewRecordRow() const { return FNewRecordRow; }
   // Reads row again (its record changed in place, e.g. deleted or recalled).
   void RefreshRow(int row);
+  // Moves the dataset onto the record of every row of runs in turn (ascending, one step
+  // between neighbours) and calls visit there, then back onto the current record; the window
+  // hears nothing of these moves (Busy). Rows that no longer exist end the visit. Requires
+  // browse state (a pending edit is posted first); raises the dataset's errors and visit's.
+  void VisitRows(const std::vector<TRowRun>& runs, const std::function<void(int row)>& visit);
 
   // --- QAbstractTableModel
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -100,6 +108,7 @@ class TDataSetGridModel : public QAbstractTableModel {
 
  private:
   class TBusyGuard;
+  class TPositionGuard;
   struct TRowTexts {
     std::vector<QString> Texts;
     bool Deleted = false;
@@ -138,6 +147,7 @@ class TDataSetGridModel : public QAbstractTableModel {
   int FBusy = 0;
   int FSyncSteps = 4000;
   bool FEditable = true;
+  bool FNewRecordRow = false;
 };
 
 }  // namespace orvane

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "dataset/db_types.h"
 #include "dialogs/drivers_dialog.h"
 #include "settings/keyed_texts.h"
 #include "settings/service_folder.h"
@@ -53,13 +54,14 @@ class TBookmarkList;
 struct TExportOptions;
 class TDataSet;
 class TDataSource;
+class TDataSetGridModel;
 class TFileRollback;
 class TFolderHistory;
 class TMemoFieldEditor;
 class TxbNavigator;
 enum class TxbNavigateBtn;
-class TxbTable;
 class TStatusBar;
+struct TRowRun;
 class TfrmProgress;
 class TxbTable;
 
@@ -174,8 +176,6 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   void mnuImportClick(int tag);
   // The open data set when it has records; raises ovBadDataSet otherwise.
   TDataSet& DataSetToExport() const;
-  // The grid's fully selected rows as a bookmark list of source (empty without any).
-  std::unique_ptr<TBookmarkList> SelectedRows(TDataSource& source);
   std::unique_ptr<TfrmProgress> MakeProgress();
   TExportOptions ExportOptions(TBookmarkList* selection, TfrmProgress& progress) const;
   // Asks before an existing file is replaced (Yes/No); false: keep it and stop.
@@ -232,6 +232,23 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   void CopyRecord();
   void PasteIntoGrid();
   void mnuSizeClick();
+
+  // main_window_grid_selection.cpp (several rows or cells selected in the grid)
+  std::vector<TRowRun> SelectedRecordRows() const;
+  // The grid's rows selected whole, as a bookmark list of source (empty without any).
+  std::unique_ptr<TBookmarkList> SelectedRows(TDataSource& source);
+  bool CopySelectedCells();
+  bool CopySelectedRecords();
+  bool MarkSelectedRecords(bool ask);
+  bool RecallSelectedRecords();
+  void ChangeDeletionMarks(TxbTable& table, const std::vector<TBookmark>& records, bool deleted);
+
+  // main_window_grid_keys.cpp (Enter, Ins and the cell editor)
+  void ConnectGridKeys();
+  bool GridKey(QKeyEvent* event);
+  void MoveGridColumn(bool backwards);
+  void InsertFromGrid();
+  void ShowNewRecordRow(TDataSetGridModel& model);
 
   // main_window_memo.cpp
   void UpdateMemoField();

@@ -99,22 +99,6 @@ TDataSet& TfmOrvane::DataSetToExport() const {
   return *dataSet;
 }
 
-std::unique_ptr<TBookmarkList> TfmOrvane::SelectedRows(TDataSource& source) {
-  auto list = std::make_unique<TBookmarkList>(source);
-  TDataSetGridModel* model = FOpener->GridModel();
-  if (model == nullptr || FGrid->selectionMode() != QAbstractItemView::ExtendedSelection)
-    return list;
-  QList<int> rows;
-  for (const QModelIndex& index : FGrid->selectionModel()->selectedRows()) rows << index.row();
-  if (rows.isEmpty()) return list;
-  std::sort(rows.begin(), rows.end());
-  const int current = model->CurrentRow();
-  for (int row : rows)
-    if (model->MoveToRow(row)) list->SetCurrentRowSelected(true);
-  if (current >= 0) model->MoveToRow(current);
-  return list;
-}
-
 std::unique_ptr<TfrmProgress> TfmOrvane::MakeProgress() {
   return std::make_unique<TfrmProgress>(
       this, [this](const std::string& q) { return FDialogs->AskYesNo(DisplayText(q), false); },

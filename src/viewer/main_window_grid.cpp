@@ -20,6 +20,7 @@ constexpr int kDefaultGridColSize = 16;
 }  // namespace
 
 void TfmOrvane::ConnectGrid() {
+  ConnectGridKeys();
   FGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
   FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
   FGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -42,6 +43,15 @@ void TfmOrvane::GridCurrentChanged(const QModelIndex& current, const QModelIndex
   if (FSyncingGrid || model == nullptr || !current.isValid()) return;
   if (current.row() != model->CurrentRow()) {
     try {
+      // A new record posted on leaving it takes a row of its own: the rows are read again.
+      TDataSet* dataSet = model->DataSet();
+      if (dataSet != nullptr && dataSet->State() == TDataSetState::dsInsert) {
+        dataSet->Post();
+        FSyncingGrid = true;
+        model->Reload();
+        FGrid->setCurrentIndex(model->index(current.row(), current.column()));
+        FSyncingGrid = false;
+      }
       model->MoveToRow(current.row());
     } catch (const std::exception& e) {
       ReportError(e.what());

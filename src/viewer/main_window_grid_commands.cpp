@@ -10,26 +10,11 @@
 #include "dataset/xb_table.h"
 #include "viewer/grid_columns.h"
 #include "viewer/grid_model.h"
+#include "viewer/grid_selection.h"
 #include "viewer/main_window.h"
 #include "viewer/memo_text.h"
 
 namespace orvane {
-namespace {
-
-// Shift+Ctrl+C: the display texts of the visible fields other than memos and blobs, in field
-// order, separated by one blank.
-std::string RecordCopyText(const TDataSet& dataSet) {
-  std::string text;
-  for (int i = 0; i < dataSet.FieldCount(); ++i) {
-    const TField& field = dataSet.Fields(i);
-    if (!field.Visible() || IsMemoOrBlobType(field.DataType())) continue;
-    text += field.DisplayText() + " ";
-  }
-  if (!text.empty()) text.pop_back();
-  return text;
-}
-
-}  // namespace
 
 // The engine table of the grid when its records may be marked; nullptr otherwise.
 TxbTable* TfmOrvane::MarkableTable() {
@@ -44,6 +29,7 @@ TxbTable* TfmOrvane::MarkableTable() {
 
 // Ctrl+Del asks first, Shift+Del does not; on a record already marked both recall it.
 void TfmOrvane::DeleteRecord(bool ask) {
+  if (MarkSelectedRecords(ask)) return;
   TxbTable* table = MarkableTable();
   if (table == nullptr) return;
   if (table->IsDeleted()) {
@@ -63,6 +49,7 @@ void TfmOrvane::DeleteRecord(bool ask) {
 }
 
 void TfmOrvane::RecallRecord() {
+  if (RecallSelectedRecords()) return;
   TxbTable* table = MarkableTable();
   if (table == nullptr || !table->IsDeleted()) return;
   table->Recall();
@@ -99,10 +86,11 @@ std::string TfmOrvane::GridCellCopyText() {
   TField* field = model->ColumnField(FGrid->currentIndex().column());
   if (field == nullptr || model->DataSet() == nullptr || model->DataSet()->IsEmpty())
     return std::string();
-  return IsMemoOrBlobType(field->DataType()) ? field->AsString() : field->DisplayText();
+  return CellCopyText(*field);
 }
 
 void TfmOrvane::CopyRecord() {
+  if (CopySelectedRecords()) return;
   TDataSetGridModel* model = FOpener->GridModel();
   if (model == nullptr || model->DataSet() == nullptr || model->DataSet()->IsEmpty()) return;
   QApplication::clipboard()->setText(QString::fromStdString(RecordCopyText(*model->DataSet())));

@@ -9,6 +9,7 @@
 
 #include "controls/navigator.h"
 #include "dataset/xb_table.h"
+#include "viewer/grid_model.h"
 #include "viewer/main_window.h"
 
 namespace orvane {
@@ -169,10 +170,16 @@ bool TfmOrvane::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched == FGrid &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && FOpener->State().Editing) {
     FOpener->CancelEdit();
+    // The row shown for a new record of an empty table goes with it.
+    TDataSetGridModel* model = FOpener->GridModel();
+    if (model != nullptr && model->ShowsNewRecordRow()) model->Reload();
     FGrid->viewport()->update();
     RefreshUserInterface(true);
     return true;
   }
+  if (event->type() == QEvent::KeyPress && watched == FGrid &&
+      GridKey(static_cast<QKeyEvent*>(event)))
+    return true;
   if (event->type() == QEvent::KeyPress && watched == FSqlMemo &&
       SqlMemoKey(static_cast<QKeyEvent*>(event)))
     return true;

@@ -224,7 +224,7 @@ void TfmOrvane::mnuCopyClick() {
     QApplication::clipboard()->setText(FTree->SelectedNode()->text(0));
   } else if (focus == FSqlMemo) {
     FSqlMemo->copy();
-  } else if (focus == FGrid && FGrid->currentIndex().isValid()) {
+  } else if (focus == FGrid && FGrid->currentIndex().isValid() && !CopySelectedCells()) {
     QApplication::clipboard()->setText(QString::fromStdString(GridCellCopyText()));
   }
 }

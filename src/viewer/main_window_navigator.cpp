@@ -114,6 +114,8 @@ void TfmOrvane::FollowNavigatorMove(TxbNavigateBtn b) {
   TDataSetGridModel* model = FOpener->GridModel();
   if (model == nullptr || model->DataSet() == nullptr || !model->DataSet()->Active()) return;
   TDataSet& dataSet = *model->DataSet();
+  // A new record of an empty table needs a row to be typed into.
+  if (dataSet.State() == TDataSetState::dsInsert) ShowNewRecordRow(*model);
   if (dataSet.State() != TDataSetState::dsBrowse) return;
   const int row = model->CurrentRow();
   // Reading the rows again resets the view's current cell; the column stays the user's.

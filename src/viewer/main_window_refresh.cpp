@@ -15,6 +15,7 @@
 #include "viewer/grid_model.h"
 #include "viewer/main_window.h"
 #include "viewer/memo_field_editor.h"
+#include "viewer/new_record_defaults.h"
 #include "viewer/status_bar.h"
 
 namespace orvane {
@@ -232,6 +233,7 @@ void TfmOrvane::SourceOpened() {
   LinkNavigator();
   RefreshUserInterface(true);
   if (TDataSetGridModel* model = FOpener->GridModel()) {
+    if (model->DataSet() != nullptr) UseNewRecordDefaults(*model->DataSet());
     ApplyColumnWidths();
     if (model->CurrentRow() >= 0) {
       FSyncingGrid = true;

@@ -125,6 +125,7 @@ void TXBaseOpener::OpenOtherSource(const TOpenRequest& request) {
   FState.DriverText = SourceDriverText(kind);
   FModel->Attach(FSource.get());
   RefreshSourceState();
+  SelectColumn(0);
   if (Events()) Events()->SourceOpened();
 }
 
@@ -232,9 +233,14 @@ void TXBaseOpener::DataSetMoved() {
 
 void TXBaseOpener::SelectColumn(int column) {
   TField* field = FModel->ColumnField(column);
-  if (field == nullptr || !FTable->Active()) {
-    // Sources other than xBase tables show no field description.
+  if (field == nullptr) {
     FState.FieldInfo.clear();
+    return;
+  }
+  // Sources other than the engine's table (text files, query results) tell the type by name.
+  if (!FTable->Active()) {
+    FState.FieldInfo =
+        std::string(FieldTypeName(field->DataType())) + "(" + std::to_string(field->Size()) + ")";
     return;
   }
   const std::string& name = field->FieldName();
