@@ -52,9 +52,7 @@ int RunCount(const TGlobalOptions& options, TArgs& args) {
     t->ActivateFilter(true);
     t->SetFilter(ExpressionTextForTable(*t, filterText), false, true);
   }
-  long long count = 0;
-  for (t->GoTo(kPosFirst); !t->Eof(); t->Skip(1)) ++count;
-  std::cout << count << '\n';
+  std::cout << t->CountVisible() << '\n';
   std::cout.flush();
   return 0;
 }

@@ -10,6 +10,8 @@
 #include <system_error>
 
 #include "dataset/db_types.h"
+#include "engine/core/bytes.h"
+#include "engine/core/text.h"
 #include "engine/core/unicode.h"
 
 namespace orvane {
@@ -28,8 +30,7 @@ void AppendUtf16Le(std::string& out, std::string_view utf8) {
   size_t pos = 0;
   while (pos < utf8.size()) {
     // A run of ASCII characters is widened in one pass.
-    size_t end = pos;
-    while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
+    const size_t end = pos + AsciiPrefix(utf8.data() + pos, utf8.size() - pos);
     if (end > pos) {
       const size_t base = out.size();
       out.resize(base + 2 * (end - pos));
@@ -171,6 +172,11 @@ void TExportFile::ToUtf8(TBuffer& buffer, bool last) {
   while (i + 1 < bytes.size()) {
     // A run of ASCII units (most text) goes across without decoding.
     size_t run = i;
+    // Four units at a time: each below 0x80.
+    while (run + 8 <= bytes.size() &&
+           (GetLE64(reinterpret_cast<const uint8_t*>(bytes.data() + run)) &
+            0xFF80FF80FF80FF80ull) == 0)
+      run += 8;
     while (run + 1 < bytes.size() && bytes[run + 1] == 0 &&
            static_cast<unsigned char>(bytes[run]) < 0x80)
       run += 2;

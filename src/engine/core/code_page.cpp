@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/core/text.h"
 #include "engine/core/unicode.h"
 
 namespace orvane {
@@ -159,6 +160,7 @@ TxbIconv* Converter(const std::string& to, const std::string& from) {
 
 struct TxbCharTable {
   std::array<char32_t, 256> Chars{};
+  bool AsciiSame = false;                       // bytes below 0x80 are the ASCII characters
   std::unordered_map<char32_t, uint8_t> Bytes;  // lowest byte for each character
 };
 
@@ -228,6 +230,9 @@ std::unique_ptr<TxbCharTable> BuildTable(int codePage) {
     if (table->Chars[b] != kReplacementChar)
       table->Bytes[table->Chars[b]] = static_cast<uint8_t>(b);
   }
+  table->AsciiSame = true;
+  for (int b = 0; b < 0x80; ++b)
+    if (table->Chars[b] != static_cast<char32_t>(b)) table->AsciiSame = false;
   return table;
 }
 
@@ -404,9 +409,16 @@ std::string DecodeToUtf8(std::string_view bytes, int codePage) {
   const TxbCharTable& table = TableFor(codePage);
   std::string result;
   result.reserve(bytes.size());
-  for (char byte : bytes) {
-    // Most text is ASCII: one byte each way, without the general encoder.
-    const char32_t c = table.Chars[static_cast<uint8_t>(byte)];
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    // Most text is ASCII: runs of it are copied as they are.
+    if (table.AsciiSame) {
+      const size_t run = AsciiPrefix(bytes.data() + pos, bytes.size() - pos);
+      result.append(bytes.data() + pos, run);
+      pos += run;
+      if (pos == bytes.size()) break;
+    }
+    const char32_t c = table.Chars[static_cast<uint8_t>(bytes[pos++])];
     if (c < 0x80)
       result += static_cast<char>(c);
     else

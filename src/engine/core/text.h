@@ -87,6 +87,10 @@ std::string DefaultExt(std::string_view name, std::string_view extension);
 // The last path component without its extension: "/data/people.dbf" -> "people".
 std::string BaseName(std::string_view name);
 
+// The number of leading bytes of text below 0x80 (ASCII), tested eight at a time: the byte
+// converters copy such runs whole.
+size_t AsciiPrefix(const char* text, size_t n);
+
 // Appends c until buffer is n bytes long; a longer buffer is left as it is.
 void PadText(std::string& buffer, char c, size_t n);
 // Drops trailing spaces (0x20 only).

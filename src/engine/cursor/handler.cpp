@@ -314,6 +314,7 @@ void TxbHandler::WriteRecord(int recNo) {
 
 void TxbHandler::Notify(TxbNotify event, int recNo) {
   if (event == TxbNotify::AfterWrite) {
+    FFilterScanCount = -1;
     // Indexes first: a filter that fails to evaluate must not leave them behind the table.
     for (auto& file : FIndexFiles)
       if (file) file->UpdateKeys(RecNo(), recNo == 0);

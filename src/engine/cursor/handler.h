@@ -193,6 +193,12 @@ class TxbHandler : public TxbFoxFile {
   void RefreshFilter();
   // Wanted := on; active when wanted and a filter with operands is compiled.
   void ActivateFilter(bool on);
+  // The number of records a walk from the first to the last would visit (not deleted unless
+  // UseDeleted, accepted, passing the active filter, in the order's range). With an active
+  // filter, natural order and no write through this handler since the filter's bit set was
+  // built, it is the count that building the set found, so the table is not read again;
+  // otherwise the records are walked. Moves the cursor (to the end of the walk).
+  int64_t CountVisible();
   // Finds the first visible record whose fields (names separated by ';') hold values: through
   // Seek when a tag without FOR condition is keyed on exactly these fields (for a partial
   // search: on these leading fields) - ExactSeek := not partial, SoftSeek := false - otherwise
@@ -294,6 +300,10 @@ class TxbHandler : public TxbFoxFile {
   bool FFilterWildcards = false;
   bool FFilterWanted = false;
   bool FFilterActive = false;
+  // Records the last filter scan found visible and passing, while that is still the answer of
+  // a walk: -1 after a write, a zap, or a scan that visited an order's range only.
+  int64_t FFilterScanCount = -1;
+  bool FFilterScanUseDeleted = false;
 };
 
 }  // namespace orvane

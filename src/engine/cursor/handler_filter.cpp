@@ -91,6 +91,15 @@ void TxbHandler::ActivateFilter(bool on) {
   FFilterActive = on && FFilterExpr && FFilterExpr->OperandCount() > 0;
 }
 
+int64_t TxbHandler::CountVisible() {
+  if (FFilterActive && FOrder == nullptr && FFilterScanCount >= 0 &&
+      FFilterScanUseDeleted == UseDeleted())
+    return FFilterScanCount;
+  int64_t count = 0;
+  for (GoTo(kPosFirst); !Eof(); Skip(1)) ++count;
+  return count;
+}
+
 void TxbHandler::RefreshFilter() {
   if (!FFilterActive) return;
   FFilterActive = false;
@@ -111,6 +120,7 @@ void TxbHandler::ScanFilter() {
     TxbOrderSwap order(*this, keepOrder ? FOrder : nullptr);
     TxbReadCacheSwap cache(*this, !keepOrder);
     TxbExpValue value;
+    int64_t passed = 0;
     for (GoTo(kPosFirst); !Eof(); GoTo(kPosNext)) {
       bool pass = false;
       if (FRawFilter) {
@@ -119,9 +129,14 @@ void TxbHandler::ScanFilter() {
         FFilterExpr->Evaluate(value);
         pass = FFilterExpr->ResultType() == TxbExpType::Boolean && value.AsLogical();
       }
-      if (pass) FFilterSet->Change(RecNo(), kHugeSetSet);
+      if (pass) {
+        FFilterSet->Change(RecNo(), kHugeSetSet);
+        ++passed;
+      }
     }
     FFilterActive = filterActive;
+    FFilterScanCount = keepOrder ? -1 : passed;
+    FFilterScanUseDeleted = UseDeleted();
   }
   if (recNo >= 1 && recNo <= RecordCount()) GoTo(recNo);
 }

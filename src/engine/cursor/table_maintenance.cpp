@@ -176,6 +176,7 @@ void TxbHandler::Zap() {
   WriteHeader();
   ResetReadCache();
   if (FFilterSet) FFilterSet->Clear();
+  FFilterScanCount = -1;
   // The indexes first: until they are empty their entries name records that are gone.
   Reindex();
   GoTo(kPosFirst);

@@ -1,6 +1,7 @@
 #include "engine/index/build_sort.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "engine/core/bytes.h"
@@ -16,6 +17,8 @@ constexpr uint8_t kMarkFloat = 48;
 constexpr uint8_t kMarkDate = 64;
 constexpr int kRecNoBytes = 4;
 
+std::atomic<int> gSortThreads{2};
+
 uint8_t PackedByte(uint32_t packed, int j) {
   return static_cast<uint8_t>(packed >> (8 * j));
 }
@@ -27,6 +30,14 @@ uint32_t PackBytes(const uint8_t* s, int count) {
 }
 
 }  // namespace
+
+void SetSortThreads(int threads) {
+  gSortThreads = std::clamp(threads, 1, 2);
+}
+
+int SortThreads() {
+  return gSortThreads;
+}
 
 // ---------------------------------------------------------------------------------------------
 // TxbPageCollection
@@ -86,7 +97,11 @@ bool TxbPageCollection::Advance() {
 // TxbSort
 
 TxbSort::TxbSort(int maxKeyLength, const uint8_t* weights, bool ascending, bool unique)
-    : FMaxKeyLength(maxKeyLength), FWeights(weights), FAscending(ascending), FUnique(unique) {
+    : FMaxKeyLength(maxKeyLength),
+      FWeights(weights),
+      FAscending(ascending),
+      FUnique(unique),
+      FThreads(SortThreads()) {
   if (maxKeyLength > kMaxSortKeyLength) RaiseTableMsg(TxbMsg::SortKeyTooLong);
   if (FMaxKeyLength < 0) FMaxKeyLength = 0;
   FScratch.resize(static_cast<size_t>(FMaxKeyLength) + 16);
@@ -172,13 +187,48 @@ void TxbSort::AddKey(const TxbVariant& cell, uint32_t recNo) {
   if (FKind == 0) {
     FKind = endMark;
     FTextLength = endMark == kMarkText ? FMaxKeyLength : 0;
+    FStride = length;
   }
+  ++FKeyCount;
+  if (FThreads < 2) {
+    InsertKey(FScratch.data(), length);
+    return;
+  }
+  FFill.insert(FFill.end(), FScratch.data(), FScratch.data() + length);
+  if (FFill.size() >= kBatchBytes) HandOver();
+}
+
+void TxbSort::InsertKey(const uint8_t* s, int length) {
   // Each insertion needs at most one node per byte (plus one split and one unpack).
   if (FNodeCount + static_cast<uint32_t>(length) + 2 >
       static_cast<uint32_t>(kMaxBlocks) * kNodesPerBlock)
     WriteRun();
-  Insert(FScratch.data(), length, endMark);
-  ++FKeyCount;
+  Insert(s, length, FKind);
+}
+
+void TxbSort::InsertBatch(const std::vector<uint8_t>& batch) {
+  const size_t stride = static_cast<size_t>(FStride);
+  for (size_t at = 0; at + stride <= batch.size(); at += stride) InsertKey(&batch[at], FStride);
+}
+
+// The collected batch goes to the worker once it has finished the one before.
+void TxbSort::HandOver() {
+  FWorker.Wait();
+  std::swap(FFill, FBatch);
+  FFill.clear();
+  FWorker.Post([this] { InsertBatch(FBatch); });
+}
+
+// Every key added so far in the trie or its runs, the worker idle.
+void TxbSort::InsertCollected() {
+  FWorker.Wait();
+  InsertBatch(FFill);
+  FFill.clear();
+}
+
+size_t TxbSort::RunCount() {
+  if (FAccepting) InsertCollected();
+  return FRuns.size();
 }
 
 bool TxbSort::Before(uint8_t a, uint8_t b, int position) const {
@@ -379,6 +429,7 @@ void TxbSort::SiftDown(size_t i) {
 }
 
 void TxbSort::StartRetrieval() {
+  InsertCollected();
   FAccepting = false;
   WriteRun();
   FBlocks.clear();
@@ -386,6 +437,39 @@ void TxbSort::StartRetrieval() {
   for (size_t i = 0; i < FRuns.size(); ++i)
     if (FRuns[i]->Rewind()) FHeap.push_back(i);
   for (size_t i = FHeap.size() / 2; i-- > 0;) SiftDown(i);
+  // A sort that kept the worker busy while accepting merges there too.
+  FMergePiped = FWorker.Started();
+  if (FMergePiped) FWorker.Post([this] { MergeBatch(FBatch); });
+}
+
+// Fills out with the next merged sort strings (empty when all were taken).
+void TxbSort::MergeBatch(std::vector<uint8_t>& out) {
+  out.clear();
+  const uint8_t* bytes = nullptr;
+  int length = 0;
+  uint8_t endMark = 0;
+  while (out.size() < kBatchBytes && TakeNext(bytes, length, endMark))
+    out.insert(out.end(), bytes, bytes + length);
+}
+
+// The next merged sort string from the worker's batches; the next batch is merged meanwhile.
+bool TxbSort::NextMerged(const uint8_t*& bytes, int& length, uint8_t& endMark) {
+  if (FMergedPos >= FMerged.size()) {
+    if (FMergeDone) return false;
+    FWorker.Wait();
+    std::swap(FMerged, FBatch);
+    FMergedPos = 0;
+    if (FMerged.empty()) {
+      FMergeDone = true;
+      return false;
+    }
+    FWorker.Post([this] { MergeBatch(FBatch); });
+  }
+  bytes = &FMerged[FMergedPos];
+  length = FStride;
+  endMark = FKind;
+  FMergedPos += static_cast<size_t>(FStride);
+  return true;
 }
 
 bool TxbSort::TakeNext(const uint8_t*& bytes, int& length, uint8_t& endMark) {
@@ -414,7 +498,7 @@ bool TxbSort::NextKey(TxbVariant& cell, uint32_t& recNo) {
   const uint8_t* bytes = nullptr;
   int length = 0;
   uint8_t endMark = 0;
-  while (TakeNext(bytes, length, endMark)) {
+  while (FMergePiped ? NextMerged(bytes, length, endMark) : TakeNext(bytes, length, endMark)) {
     if (FUnique) {
       const size_t keyLength = static_cast<size_t>(length - kRecNoBytes);
       if (FHaveLast && FLastKey.size() == keyLength &&

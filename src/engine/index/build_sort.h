@@ -25,6 +25,13 @@
 // number n of bytes new against the previous string (1 byte), then those n last bytes. A record
 // that would not fit in the page starts the next one.
 //
+// Two threads: with SortThreads() above 1, AddKey only encodes each key and collects it in a
+// batch; full batches go into the trie (and the runs it writes) on a background worker while
+// the caller reads on, and retrieval merges the runs into batches on the worker while the
+// caller writes pages from the batch before. Keys enter the trie in the same order either way,
+// so the runs, the merged order and every page written from it are the same as with one
+// thread. A sort too small to fill one batch never starts the worker.
+//
 // States: accepting keys -> retrieving (from the first NextKey on; AddKey then raises). Errors
 // are ExbTableError: "Sort key length greater than 240 bytes" (Create with a longer maximum, or a
 // key longer than MaxKeyLength), "Cannot add sort keys after beginning retrieval", "Variant type
@@ -37,10 +44,16 @@
 #include <vector>
 
 #include "engine/core/variant.h"
+#include "engine/index/sort_worker.h"
 
 namespace orvane {
 
 inline constexpr int kMaxSortKeyLength = 240;
+
+// Threads every sort created afterwards may use (1 or 2; default 2); process-wide, for the
+// builds and for tests that compare the files the two ways write.
+void SetSortThreads(int threads);
+int SortThreads();
 
 class TxbSort;
 
@@ -100,9 +113,9 @@ class TxbSort {
   bool Ascending() const { return FAscending; }
   bool Unique() const { return FUnique; }
   bool Accepting() const { return FAccepting; }
-  // Runs written so far (the trie counts as one more until retrieval starts).
-  size_t RunCount() const { return FRuns.size(); }
-  uint32_t NodeCount() const { return FNodeCount; }
+  // Runs written so far (the trie counts as one more until retrieval starts); puts the keys
+  // collected for the worker into the trie first.
+  size_t RunCount();
 
  private:
   struct TxbNode {
@@ -122,6 +135,14 @@ class TxbSort {
     int Start;
   };
 
+  static constexpr size_t kBatchBytes = 256 * 1024;
+
+  void InsertKey(const uint8_t* s, int length);
+  void InsertBatch(const std::vector<uint8_t>& batch);
+  void HandOver();
+  void InsertCollected();
+  void MergeBatch(std::vector<uint8_t>& out);
+  bool NextMerged(const uint8_t*& bytes, int& length, uint8_t& endMark);
   int Encode(const TxbVariant& cell, uint32_t recNo, uint8_t* out, uint8_t& endMark);
   void Decode(const uint8_t* bytes, int length, uint8_t endMark, TxbVariant& cell,
               uint32_t& recNo) const;
@@ -161,6 +182,16 @@ class TxbSort {
   std::vector<TxbPathStep> FPath;
   std::vector<uint8_t> FPrevious;  // the last key inserted
   int FPreviousLength = 0;
+  int FThreads = 1;              // SortThreads() when the sort was created
+  int FStride = 0;               // length of every sort string of this sort
+  std::vector<uint8_t> FFill;    // sort strings collected by AddKey for the worker
+  std::vector<uint8_t> FBatch;   // the batch the worker inserts, or the merged batch it fills
+  std::vector<uint8_t> FMerged;  // merged sort strings NextKey hands out
+  size_t FMergedPos = 0;
+  bool FMergePiped = false;  // retrieval takes the worker's merged batches
+  bool FMergeDone = false;
+  // Last: destroyed first, so a job still running finishes before the data it works on goes.
+  TxbSortWorker FWorker;
 };
 
 }  // namespace orvane

@@ -159,25 +159,45 @@ void TxbIndexFile::WriteBackBlocks() {
   // another go out in one write of up to kWriteBatch bytes.
   std::sort(dirty.begin(), dirty.end(),
             [](const TxbCachedBlock* a, const TxbCachedBlock* b) { return a->Offset < b->Offset; });
-  std::vector<uint8_t> batch;
   size_t first = 0;
   while (first < dirty.size()) {
     size_t last = first + 1;
     while (last < dirty.size() && (last - first) * kCipherBlock < kWriteBatch &&
            dirty[last]->Offset == dirty[last - 1]->Offset + kCipherBlock)
       ++last;
-    if (last - first == 1) {
-      WriteBackSlot(*dirty[first]);
-    } else {
-      batch.resize((last - first) * kCipherBlock);
-      for (size_t i = first; i < last; ++i)
-        std::memcpy(batch.data() + (i - first) * kCipherBlock, dirty[i]->Bytes, kCipherBlock);
-      WriteRaw(dirty[first]->Offset, batch.data(), static_cast<int>(batch.size()));
-      for (size_t i = first; i < last; ++i) dirty[i]->Dirty = false;
-      FDirtyBlocks -= last - first;
-    }
+    WriteBackTogether(dirty.data() + first, last - first);
     first = last;
   }
+}
+
+// Blocks that follow one another in the file, written in one write.
+void TxbIndexFile::WriteBackTogether(TxbCachedBlock* const* blocks, size_t count) {
+  if (count == 1) {
+    WriteBackSlot(*blocks[0]);
+    return;
+  }
+  FBatch.resize(count * kCipherBlock);
+  for (size_t i = 0; i < count; ++i)
+    std::memcpy(FBatch.data() + i * kCipherBlock, blocks[i]->Bytes, kCipherBlock);
+  WriteRaw(blocks[0]->Offset, FBatch.data(), static_cast<int>(FBatch.size()));
+  for (size_t i = 0; i < count; ++i) blocks[i]->Dirty = false;
+  FDirtyBlocks -= count;
+}
+
+// A slot taken by another block: its unwritten block goes out together with the unwritten
+// blocks that follow it in the file. A build larger than the cache writes its pages in file
+// order, so the slots it takes next then hold blocks already written, and the file gets large
+// writes instead of one per block.
+void TxbIndexFile::WriteBackFrom(TxbCachedBlock& slot) {
+  if (!slot.Dirty) return;
+  std::vector<TxbCachedBlock*> run{&slot};
+  for (uint32_t at = slot.Offset + kCipherBlock;
+       at > slot.Offset && run.size() < kWriteBatch / kCipherBlock; at += kCipherBlock) {
+    TxbCachedBlock& next = FCache[(at / kCipherBlock) % FCache.size()];
+    if (next.Offset != at || !next.Dirty) break;
+    run.push_back(&next);
+  }
+  WriteBackTogether(run.data(), run.size());
 }
 
 void TxbIndexFile::WriteBackSlot(TxbCachedBlock& slot) {
@@ -243,7 +263,7 @@ const uint8_t* TxbIndexFile::ReadBlockView(uint32_t offset, uint8_t* buffer) {
     return ReadRaw(offset, buffer, kCipherBlock) ? buffer : nullptr;
   TxbCachedBlock& slot = FCache[(offset / kCipherBlock) % FCache.size()];
   if (slot.Offset == offset) return slot.Bytes;
-  WriteBackSlot(slot);
+  WriteBackFrom(slot);
   slot.Offset = kEmptySlot;
   if (!ReadRaw(offset, slot.Bytes, kCipherBlock)) return nullptr;
   slot.Offset = offset;
@@ -266,7 +286,7 @@ void TxbIndexFile::WriteBlock(uint32_t offset, const uint8_t* buffer, int count)
     // before a read or write of other sizes covers it. Appends that change the same pages over
     // and over then cost no system call each.
     TxbCachedBlock& slot = FCache[(offset / kCipherBlock) % FCache.size()];
-    if (slot.Offset != offset) WriteBackSlot(slot);
+    if (slot.Offset != offset) WriteBackFrom(slot);
     std::memcpy(slot.Bytes, buffer, kCipherBlock);
     slot.Offset = offset;
     if (!slot.Dirty) {
@@ -275,6 +295,17 @@ void TxbIndexFile::WriteBlock(uint32_t offset, const uint8_t* buffer, int count)
     }
     return;
   }
+  WritePastCache(offset, buffer, count);
+}
+
+void TxbIndexFile::WriteThrough(uint32_t offset, const uint8_t* buffer, int count) {
+  if (FFile == nullptr || count <= 0) return;
+  SettleHeldBlocks(offset, count);
+  ++FWriteCount;
+  WritePastCache(offset, buffer, count);
+}
+
+void TxbIndexFile::WritePastCache(uint32_t offset, const uint8_t* buffer, int count) {
   if (!FCache.empty()) {
     // Older unwritten contents go first, then the new bytes over them; the cache forgets the
     // blocks (the write may cover them only in part).

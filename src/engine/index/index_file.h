@@ -75,6 +75,10 @@ class TxbIndexFile {
   // True when count bytes were read (decrypted when the table is encrypted).
   virtual bool ReadBlock(uint32_t offset, uint8_t* buffer, int count);
   virtual void WriteBlock(uint32_t offset, const uint8_t* buffer, int count);
+  // Writes count bytes at offset in one write, past the block cache, which forgets the blocks
+  // it held there: for a build that hands over its pages in large pieces, so that they are
+  // neither copied into the cache block by block nor written out again from it.
+  void WriteThrough(uint32_t offset, const uint8_t* buffer, int count);
   // One 512-byte block, read as ReadBlock does: a view of the cached copy when the cache holds
   // it, else read into buffer (512 bytes). nullptr when the block cannot be read whole.
   const uint8_t* ReadBlockView(uint32_t offset, uint8_t* buffer);
@@ -191,6 +195,10 @@ class TxbIndexFile {
   // Grows the cache to hold the blocks before end; true.
   bool CacheBlocks(int64_t end);
   void WriteBackSlot(TxbCachedBlock& slot);
+  void WriteBackTogether(TxbCachedBlock* const* blocks, size_t count);
+  void WriteBackFrom(TxbCachedBlock& slot);
+  void WritePastCache(uint32_t offset, const uint8_t* buffer, int count);
+  std::vector<uint8_t> FBatch;  // blocks written back together
   void WriteBackRange(uint32_t offset, int count);
   void WriteRaw(uint32_t offset, const uint8_t* buffer, int count);
   uint64_t FWriteCount = 0;

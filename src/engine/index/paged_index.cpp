@@ -82,7 +82,8 @@ void TxbPagedIndexFile::EndBuildWrites(bool keep) {
 
 void TxbPagedIndexFile::WritePiece() {
   // Whole pieces go past the block cache; later reads fill it again.
-  WriteBlock(FPieceStart, FPiece.data(), static_cast<int>(FPiece.size()));
+  WriteThrough(FPieceStart, FPiece.data(), static_cast<int>(FPiece.size()));
+  FKnownSize = std::max<int64_t>(FKnownSize, static_cast<int64_t>(FPieceStart + FPiece.size()));
   FPiece.clear();
 }
 

@@ -119,6 +119,10 @@ TEST(CodePageTest, DecodesTableTextToUtf8) {
       {720, Bytes({0xA0, 0xE8}), "بك"},
       {620, Bytes({0x86, 0x9C, 0xA5}), "ąŁŃ"},
       {0, Bytes({0xC0}), "А"},  // code page 0: the ANSI code page
+      // ASCII runs longer than eight bytes around and between other characters.
+      {1252, "0123456789abcdefXYZ" + Bytes({0xE9}) + "0123456789abcdef\x7F",
+       "0123456789abcdefXYZé0123456789abcdef\x7F"},
+      {866, "Long ASCII prefix: " + Bytes({0x8F, 0xE0}) + "!", "Long ASCII prefix: Пр!"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.codePage);

@@ -253,6 +253,33 @@ TEST_F(HandlerNavigationTest, AWriteOutOfTheViewSetsOutOfView) {
   EXPECT_EQ(test::CheckAllTags(Table()), "");
 }
 
+// CountVisible answers what a walk visits: from the filter scan while nothing changed, by
+// walking after a write, with another deleted-record setting, an order or a range.
+TEST_F(HandlerNavigationTest, CountVisibleEqualsTheWalk) {
+  auto walked = [this] { return static_cast<int64_t>(WalkForward(Table()).size()); };
+  EXPECT_EQ(Table().CountVisible(), 5);
+  Table().ActivateFilter(true);
+  Table().SetFilter("AGE > 30", false, false);
+  EXPECT_EQ(Table().CountVisible(), 4);  // 3 4 6 8
+  EXPECT_EQ(Table().CountVisible(), walked());
+  Table().GoTo(3);
+  Table().DeleteRecord();
+  EXPECT_EQ(Table().CountVisible(), 3);
+  EXPECT_EQ(Table().CountVisible(), walked());
+  // The set was built without the deleted records: the walk and the count still agree.
+  Table().SetUseDeleted(true);
+  EXPECT_EQ(Table().CountVisible(), walked());  // 3 4 6 8
+  Table().RefreshFilter();
+  EXPECT_EQ(Table().CountVisible(), 5);  // 1 3 4 6 8
+  EXPECT_EQ(Table().CountVisible(), walked());
+  Table().SetUseDeleted(false);
+  EXPECT_EQ(Table().CountVisible(), 3);
+  Table().SetOrder("NAME", false);
+  EXPECT_TRUE(Table().SetRange("C", "K"));
+  EXPECT_EQ(Table().CountVisible(), walked());  // 8 4
+  EXPECT_EQ(Table().CountVisible(), 2);
+}
+
 TEST_F(HandlerNavigationTest, RangesLimitTheOrder) {
   EXPECT_FALSE(Table().SetRange("C", "K"));  // no order
   Table().SetOrder("NAME", false);

@@ -188,38 +188,45 @@ TEST(TxbSortTest, EmptySortReturnsNothing) {
   EXPECT_FALSE(sort.Accepting());
 }
 
-// Many random keys: several runs, merged into the order of a reference sort.
+// Many random keys: several runs, merged into the order of a reference sort, with the keys
+// inserted and the runs merged on the calling thread and on a second one.
 TEST(TxbSortTest, ManyKeysAreMergedFromSeveralRuns) {
-  for (bool ascending : {true, false}) {
-    for (bool unique : {false, true}) {
-      const unsigned seed = 20240613u + (ascending ? 1u : 0u) + (unique ? 2u : 0u);
-      SCOPED_TRACE("seed " + std::to_string(seed));
-      std::mt19937 random(seed);
-      TxbSort sort(12, nullptr, ascending, unique);
-      std::vector<TSorted> model;
-      for (uint32_t r = 1; r <= 50000; ++r) {
-        std::string key(1 + random() % 12, ' ');
-        for (char& c : key) c = static_cast<char>('A' + random() % (unique ? 4 : 26));
-        AddText(sort, key, r);
-        model.push_back({key, r});
+  const int savedThreads = SortThreads();
+  for (int threads : {1, 2}) {
+    SetSortThreads(threads);
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    for (bool ascending : {true, false}) {
+      for (bool unique : {false, true}) {
+        const unsigned seed = 20240613u + (ascending ? 1u : 0u) + (unique ? 2u : 0u);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        TxbSort sort(12, nullptr, ascending, unique);
+        std::vector<TSorted> model;
+        for (uint32_t r = 1; r <= 50000; ++r) {
+          std::string key(1 + random() % 12, ' ');
+          for (char& c : key) c = static_cast<char>('A' + random() % (unique ? 4 : 26));
+          AddText(sort, key, r);
+          model.push_back({key, r});
+        }
+        EXPECT_GE(sort.RunCount(), 1u);  // runs written besides the trie in memory
+        std::sort(model.begin(), model.end(), [&](const TSorted& a, const TSorted& b) {
+          auto ka = std::tie(a.Key, a.RecNo);
+          auto kb = std::tie(b.Key, b.RecNo);
+          return ascending ? ka < kb : kb < ka;
+        });
+        if (unique) {
+          std::vector<TSorted> firsts;
+          for (const TSorted& s : model)
+            if (firsts.empty() || firsts.back().Key != s.Key) firsts.push_back(s);
+          model.swap(firsts);
+        }
+        const std::vector<TSorted> got = DrainText(sort);
+        ASSERT_EQ(got.size(), model.size());
+        EXPECT_TRUE(got == model);
       }
-      EXPECT_GE(sort.RunCount(), 1u);  // runs written besides the trie in memory
-      std::sort(model.begin(), model.end(), [&](const TSorted& a, const TSorted& b) {
-        auto ka = std::tie(a.Key, a.RecNo);
-        auto kb = std::tie(b.Key, b.RecNo);
-        return ascending ? ka < kb : kb < ka;
-      });
-      if (unique) {
-        std::vector<TSorted> firsts;
-        for (const TSorted& s : model)
-          if (firsts.empty() || firsts.back().Key != s.Key) firsts.push_back(s);
-        model.swap(firsts);
-      }
-      const std::vector<TSorted> got = DrainText(sort);
-      ASSERT_EQ(got.size(), model.size());
-      EXPECT_TRUE(got == model);
     }
   }
+  SetSortThreads(savedThreads);
 }
 
 // Keys that arrive already in order (or in reverse order), as a table's records often do,
