@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -464,6 +465,121 @@ TEST_F(SqlFolderTest, TableHeldExclusivelyFailsAndStaysUnchanged) {
   holder.Close();
   EXPECT_EQ(test::ReadFileBytes(FDir.File("SALES.DBF")), dbf);
   EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM SALES"), std::vector<std::string>{"2000"});
+}
+
+// Inside BEGIN ... COMMIT a failing statement undoes only itself, ROLLBACK TO a savepoint undoes
+// what followed it (in a table that joined the transaction there, too), and COMMIT keeps the
+// rest: the indexes check and the peer reads the committed rows.
+TEST_F(SqlFolderTest, FailedStatementInTransactionUndoesOnlyItself) {
+  MakeTables();
+  const std::string sales = "SELECT *, _RECNO FROM SALES ORDER BY _RECNO";
+  const std::string regions = "SELECT *, _RECNO FROM REGIONS ORDER BY _RECNO";
+  {
+    TSqlFolder folder(FDir.Path());
+    const auto regionsBefore = Query(folder, regions);
+    folder.Run("BEGIN", nullptr);
+    EXPECT_EQ(folder.Run("UPDATE SALES SET AMOUNT = 1234.5, NOTE = 'kept' WHERE QTY = 7", nullptr)
+                  .Changes,
+              7);
+    const auto kept = Query(folder, sales);
+    ExpectSqlError(folder,
+                   "UPDATE SALES SET AMOUNT = 0, NOTE = 'lost', "
+                   "QTY = CASE WHEN _RECNO = 500 THEN 10000 ELSE QTY END",
+                   "10000 does not fit in field QTY N(4,0)");
+    EXPECT_EQ(Query(folder, sales), kept);
+
+    folder.Run("SAVEPOINT s", nullptr);
+    EXPECT_EQ(folder.Run("UPDATE REGIONS SET TITLE = 'Changed'", nullptr).Changes, 6);
+    EXPECT_EQ(folder.Run("DELETE FROM SALES WHERE NAME = 'n4'", nullptr).Changes, 27);
+    EXPECT_EQ(folder.Run("INSERT INTO SALES (NAME, QTY) VALUES ('gone', 1)", nullptr).Changes, 1);
+    EXPECT_EQ(folder.Run("UPDATE SALES SET QTY = 1 WHERE QTY = 7", nullptr).Changes, 7);
+    folder.Run("ROLLBACK TO s", nullptr);
+    folder.Run("RELEASE s", nullptr);
+    EXPECT_EQ(Query(folder, sales), kept);
+    EXPECT_EQ(Query(folder, regions), regionsBefore);
+
+    EXPECT_EQ(
+        folder.Run("INSERT INTO REGIONS (CODE, TITLE) VALUES ('R7', 'Kept')", nullptr).Changes, 1);
+    // RANK holds three digits: the fifth record fails after four were written.
+    ExpectSqlError(folder, "UPDATE REGIONS SET RANK = CASE WHEN CODE = 'R4' THEN 5000 ELSE 9 END",
+                   "5000 does not fit in field RANK N(3,0)");
+    folder.Run("COMMIT", nullptr);
+    EXPECT_EQ(Query(folder, "SELECT CODE, TITLE, RANK FROM REGIONS WHERE RANK = 9"),
+              std::vector<std::string>{});
+    EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM SALES WHERE _DELETED = 1"),
+              std::vector<std::string>{"1"});  // the record the rolled-back INSERT appended
+  }
+  std::string out;
+  for (const char* table : {"SALES.DBF", "REGIONS.DBF"})
+    EXPECT_EQ(Cli(std::string("index check ") + table, &out), 0) << out;
+  TSqlFolder folder(FDir.Path());
+  EXPECT_EQ(Query(folder, "SELECT COUNT(*), MIN(NOTE), SUM(QTY) FROM SALES WHERE AMOUNT = 1234.5"),
+            std::vector<std::string>{"7\tkept\t49"});
+  EXPECT_EQ(Query(folder, "SELECT CODE, TITLE FROM REGIONS WHERE CODE > 'R4' ORDER BY CODE"),
+            (std::vector<std::string>{"R7\tKept", "R9\tNone"}));
+  ExpectSameAsPeer({
+      "SELECT NAME, QTY, NOTE FROM SALES WHERE AMOUNT = 1234.5 ORDER BY QTY, NAME",
+      "SELECT COUNT(*), SUM(QTY), ROUND(SUM(AMOUNT), 2) FROM SALES",
+      "SELECT COUNT(*) FROM SALES WHERE NOTE = 'lost' OR NAME = 'gone' OR QTY = 0",
+      "SELECT CODE, TITLE, RANK FROM REGIONS ORDER BY CODE",
+  });
+}
+
+// ROLLBACK puts back every record the transaction wrote, also records changed by several of its
+// statements; the records it appended stay as deleted records.
+TEST_F(SqlFolderTest, RollbackRestoresEveryRecordTheTransactionWrote) {
+  MakeTables();
+  // REGIONS (dBase III) has a change stamp in its header that every writing session sets.
+  auto records = [this](const char* file) {
+    auto bytes = test::ReadFileBytes(FDir.File(file));
+    std::fill(bytes.begin() + 16, bytes.begin() + 20, '\0');
+    return bytes;
+  };
+  const auto salesDbf = records("SALES.DBF");
+  const auto regionsDbf = records("REGIONS.DBF");
+  {
+    TSqlFolder folder(FDir.Path());
+    folder.Run("BEGIN", nullptr);
+    EXPECT_EQ(folder
+                  .Run("UPDATE SALES SET AMOUNT = -AMOUNT, NOTE = 'gone', PAID = NOT PAID, "
+                       "STAMP = NULL WHERE QTY < 100",
+                       nullptr)
+                  .Changes,
+              699);
+    EXPECT_EQ(folder.Run("DELETE FROM SALES WHERE NAME = 'n4'", nullptr).Changes, 27);
+    folder.Run("SAVEPOINT s", nullptr);
+    EXPECT_EQ(folder.Run("UPDATE SALES SET QTY = QTY + 1, NAME = 'moved' WHERE QTY < 100", nullptr)
+                  .Changes,
+              690);
+    folder.Run("RELEASE s", nullptr);
+    EXPECT_EQ(folder.Run("UPDATE REGIONS SET RANK = 7, CODE = 'X' || CODE", nullptr).Changes, 6);
+    EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM SALES WHERE NAME = 'moved'"),
+              std::vector<std::string>{"690"});
+    folder.Run("ROLLBACK", nullptr);
+  }
+  EXPECT_EQ(records("SALES.DBF"), salesDbf);
+  EXPECT_EQ(records("REGIONS.DBF"), regionsDbf);
+  {
+    TSqlFolder folder(FDir.Path());
+    folder.Run("BEGIN", nullptr);
+    EXPECT_EQ(folder
+                  .Run("INSERT INTO SALES (NAME, QTY, NOTE) VALUES ('a', 1, 'm'), ('b', 2, NULL)",
+                       nullptr)
+                  .Changes,
+              2);
+    EXPECT_EQ(folder.Run("UPDATE SALES SET QTY = 3 WHERE NAME IN ('a', 'b')", nullptr).Changes, 2);
+    folder.Run("ROLLBACK", nullptr);
+    EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM SALES WHERE _DELETED = 1"),
+              std::vector<std::string>{"2"});
+  }
+  std::string out;
+  for (const char* table : {"SALES.DBF", "REGIONS.DBF"})
+    EXPECT_EQ(Cli(std::string("index check ") + table, &out), 0) << out;
+  ExpectSameAsPeer({
+      "SELECT COUNT(*), SUM(QTY), ROUND(SUM(AMOUNT), 2) FROM SALES",
+      "SELECT NAME, QTY FROM SALES WHERE QTY < 3 ORDER BY NAME, QTY",
+      "SELECT CODE, RANK FROM REGIONS ORDER BY CODE",
+  });
 }
 
 }  // namespace
