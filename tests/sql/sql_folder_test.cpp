@@ -224,6 +224,14 @@ class SqlFolderTest : public ::testing::Test {
               0);
   }
 
+  // A table file without the change stamp that every writing session puts in the header of a
+  // table that is not Visual FoxPro (REGIONS, dBase III).
+  test::Bytes Unstamped(const char* file) {
+    auto bytes = test::ReadFileBytes(FDir.File(file));
+    std::fill(bytes.begin() + 16, bytes.begin() + 20, '\0');
+    return bytes;
+  }
+
   static test::TempDir* FTemplate;
   test::TempDir FDir;
   test::TempDir FScratch;
@@ -529,14 +537,8 @@ TEST_F(SqlFolderTest, FailedStatementInTransactionUndoesOnlyItself) {
 // statements; the records it appended stay as deleted records.
 TEST_F(SqlFolderTest, RollbackRestoresEveryRecordTheTransactionWrote) {
   MakeTables();
-  // REGIONS (dBase III) has a change stamp in its header that every writing session sets.
-  auto records = [this](const char* file) {
-    auto bytes = test::ReadFileBytes(FDir.File(file));
-    std::fill(bytes.begin() + 16, bytes.begin() + 20, '\0');
-    return bytes;
-  };
-  const auto salesDbf = records("SALES.DBF");
-  const auto regionsDbf = records("REGIONS.DBF");
+  const auto salesDbf = Unstamped("SALES.DBF");
+  const auto regionsDbf = Unstamped("REGIONS.DBF");
   {
     TSqlFolder folder(FDir.Path());
     folder.Run("BEGIN", nullptr);
@@ -557,8 +559,8 @@ TEST_F(SqlFolderTest, RollbackRestoresEveryRecordTheTransactionWrote) {
               std::vector<std::string>{"690"});
     folder.Run("ROLLBACK", nullptr);
   }
-  EXPECT_EQ(records("SALES.DBF"), salesDbf);
-  EXPECT_EQ(records("REGIONS.DBF"), regionsDbf);
+  EXPECT_EQ(Unstamped("SALES.DBF"), salesDbf);
+  EXPECT_EQ(Unstamped("REGIONS.DBF"), regionsDbf);
   {
     TSqlFolder folder(FDir.Path());
     folder.Run("BEGIN", nullptr);
@@ -580,6 +582,85 @@ TEST_F(SqlFolderTest, RollbackRestoresEveryRecordTheTransactionWrote) {
       "SELECT NAME, QTY FROM SALES WHERE QTY < 3 ORDER BY NAME, QTY",
       "SELECT CODE, RANK FROM REGIONS ORDER BY CODE",
   });
+}
+
+// The command line runs one statement: rows as CSV printed as `cat` prints the table, or JSON
+// lines; the changes counted on stderr; errors exit 1 with SQLite's message and change nothing.
+TEST_F(SqlFolderTest, CommandLineRunsOneStatement) {
+  MakeTables();
+  auto run = [this](const std::string& args, std::string& out, std::string& err) {
+    const std::string errFile = FScratch.File("stderr.txt");
+    const int rc = test::RunCommand("cd '" + FDir.Path() + "' && '" + ORVANE_CLI_PATH + "' " +
+                                        args + " </dev/null 2>'" + errFile + "'",
+                                    &out);
+    err = test::ReadFileText(errFile);
+    return rc;
+  };
+  std::string out, err, cat;
+  EXPECT_EQ(run("sql . \"UPDATE REGIONS SET TITLE = 'x, \\\"y\\\"' WHERE CODE = 'R2'\"", out, err),
+            0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "1 rows changed\n");
+  EXPECT_EQ(run("sql . 'SELECT * FROM REGIONS'", out, err), 0) << err;
+  EXPECT_EQ(run("cat REGIONS.DBF", cat, err), 0) << err;
+  EXPECT_EQ(out, cat);
+  EXPECT_EQ(out.substr(0, 40), "CODE,TITLE,RANK\r\nR0,North,3\r\nR1,South,\r\n");
+  EXPECT_NE(out.find("R2,\"x, \"\"y\"\"\",-2\r\n"), std::string::npos) << out;
+  EXPECT_EQ(
+      run("sql . \"SELECT CODE, RANK FROM REGIONS WHERE CODE IN ('R1', 'R2')\" --json", out, err),
+      0);
+  EXPECT_EQ(out, "{\"CODE\":\"R1\",\"RANK\":null}\n{\"CODE\":\"R2\",\"RANK\":-2}\n");
+
+  const auto before = Unstamped("REGIONS.DBF");
+  struct TCase {
+    const char* Args;
+    int Exit;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"sql . 'SELEC 1'", 1, "orvanedbf-cli: near \"SELEC\": syntax error\n"},
+      {"sql . 'DELETE FROM NOPE'", 1, "orvanedbf-cli: no such table: NOPE\n"},
+      {"sql . \"UPDATE REGIONS SET RANK = CASE WHEN CODE = 'R4' THEN 5000 ELSE 1 END\"", 1,
+       "orvanedbf-cli: 5000 does not fit in field RANK N(3,0)\n"},
+      {"sql . 'SELECT 1' extra", 2,
+       "orvanedbf-cli: sql: give the statement as one argument (in quotes)\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args);
+    EXPECT_EQ(run(c.Args, out, err), c.Exit);
+    EXPECT_EQ(err.substr(0, std::string(c.Message).size()), c.Message);
+  }
+  EXPECT_EQ(Unstamped("REGIONS.DBF"), before);
+}
+
+// Another program keeps the table open, shared, and edits record 5: SQL writes the other
+// records beside it, and a statement that reaches the locked record fails and changes nothing.
+TEST_F(SqlFolderTest, WritesBesideAnotherProgramsRecordLock) {
+  MakeTables();
+  TxbTable holder;  // a second open file description, as another program's open
+  holder.SetDatabaseName(FDir.Path());
+  holder.SetTableName("REGIONS.DBF");
+  holder.SetExclusive(false);
+  holder.SetReadOnly(false);
+  holder.Open();
+  holder.SetRecNo(5);
+  holder.Edit();  // holds the lock of record 5
+  TSqlFolder folder(FDir.Path());
+  EXPECT_EQ(
+      folder.Run("UPDATE REGIONS SET TITLE = 'Near' WHERE CODE IN ('R0', 'R3')", nullptr).Changes,
+      2);
+  const auto before = Query(folder, "SELECT * FROM REGIONS ORDER BY CODE");
+  try {
+    folder.Run("UPDATE REGIONS SET RANK = 1", nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const ESqlError& e) {
+    EXPECT_EQ(std::string(e.what()), "Record is locked by another user");
+  }
+  EXPECT_EQ(Query(folder, "SELECT * FROM REGIONS ORDER BY CODE"), before);
+  holder.Cancel();
+  holder.Close();
+  std::string out;
+  EXPECT_EQ(Cli("index check REGIONS.DBF", &out), 0) << out;
 }
 
 }  // namespace
