@@ -8,7 +8,9 @@
 #include <QTableView>
 #include <QTextBlock>
 #include <QToolButton>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "dataset/dataset.h"
@@ -38,6 +40,16 @@ std::string ReadWholeFile(const std::string& path) {
   bytes << in.rdbuf();
   if (in.bad()) throw EViewerError("Cannot read " + path);
   return bytes.str();
+}
+
+// The names of the folder's files, to see which files a structure statement made.
+std::set<std::string> FolderFiles(const std::string& folder) {
+  std::set<std::string> files;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end;
+       !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec)) files.insert(it->path().filename().string());
+  return files;
 }
 
 // Writes text as UTF-8 without a BOM; raises when the file cannot be written.
@@ -104,6 +116,8 @@ void TfmOrvane::sbSqlUpdateClick() {
   if (statement.empty() || IsSelectStatement(statement)) return;
   ClearLastError();
   const bool structure = IsStructureStatement(statement);
+  const std::set<std::string> before =
+      structure ? FolderFiles(SourceFolder()) : std::set<std::string>{};
   {
     TWaitGuard wait(*this);
     try {
@@ -114,6 +128,9 @@ void TfmOrvane::sbSqlUpdateClick() {
   }
   if (structure) {
     FOpener->RefreshSqlTables();
+    // The tables the statement made appear in the tree; the open table stays open and active.
+    for (const std::string& file : FolderFiles(SourceFolder()))
+      if (before.count(file) == 0) FTree->AddNewFileNode(SourceFolder() + "/" + file);
     FTree->RefreshSelected();
   }
 }

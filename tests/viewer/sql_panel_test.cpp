@@ -38,6 +38,7 @@ class TSqlPanelTest : public QObject {
   void LoadsEveryEncodingAndSavesUtf8();
   void LoadsAndSavesTheMemoField();
   void EditorKeysAndKeysLeftToTheWindow();
+  void CreateStatementShowsTheNewTable();
 
  private:
   void Start();
@@ -361,6 +362,28 @@ void TSqlPanelTest::EditorKeysAndKeysLeftToTheWindow() {
   FMemo->setPlainText("SELECT 1");
   QTest::keyClick(FMemo, Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
   QCOMPARE(Text(), QString());
+}
+
+// A structure statement brings the tree up to date; the open table stays open.
+void TSqlPanelTest::CreateStatementShowsTheNewTable() {
+  Start();
+  QVERIFY(FWindow->OpenFileByPath(FFolder + "/people.dbf"));
+  QVERIFY(!Node("newt.dbf"));
+  TNodeItem* active = FWindow->Tree()->ActiveNode();
+  auto* update = FWindow->findChild<QToolButton*>("sbSqlUpdate");
+  FMemo->setPlainText("CREATE TABLE newt\n(NAME VARCHAR(10), AGE INTEGER)");
+  update->click();
+  QVERIFY2(FWindow->LastErrorText().empty(), FWindow->LastErrorText().c_str());
+  QVERIFY(Node("newt.dbf"));
+  QVERIFY(FWindow->Opener().State().DataSetOpen);
+  QCOMPARE(FWindow->Tree()->ActiveNode(), active);
+  FMemo->setPlainText("INSERT INTO newt VALUES ('a', 1), ('b', 2)");
+  update->click();
+  QVERIFY2(FWindow->LastErrorText().empty(), FWindow->LastErrorText().c_str());
+  FMemo->setPlainText("SELECT COUNT(*) FROM newt");
+  FWindow->findChild<QToolButton*>("sbSqlSelect")->click();
+  auto* model = qobject_cast<TDataSetGridModel*>(FWindow->Grid()->model());
+  QCOMPARE(model->data(model->index(0, 0)).toString(), QString("2"));
 }
 
 }  // namespace orvane
