@@ -79,26 +79,25 @@ bool TSqlMemo::Accepted(const QMimeData& mime) const {
   return AcceptsDrop && AcceptsDrop(mime);
 }
 
-void TSqlMemo::dragEnterEvent(QDragEnterEvent* event) {
-  if (!OwnFormat(*event->mimeData())) {
-    QPlainTextEdit::dragEnterEvent(event);
-    return;
-  }
-  if (Accepted(*event->mimeData()))
-    event->acceptProposedAction();
+void TSqlMemo::AnswerDrag(QDragMoveEvent& event) const {
+  if (Accepted(*event.mimeData()))
+    event.acceptProposedAction();
   else
-    event->ignore();
+    event.ignore();
+}
+
+void TSqlMemo::dragEnterEvent(QDragEnterEvent* event) {
+  if (OwnFormat(*event->mimeData()))
+    AnswerDrag(*event);
+  else
+    QPlainTextEdit::dragEnterEvent(event);
 }
 
 void TSqlMemo::dragMoveEvent(QDragMoveEvent* event) {
-  if (!OwnFormat(*event->mimeData())) {
-    QPlainTextEdit::dragMoveEvent(event);
-    return;
-  }
-  if (Accepted(*event->mimeData()))
-    event->acceptProposedAction();
+  if (OwnFormat(*event->mimeData()))
+    AnswerDrag(*event);
   else
-    event->ignore();
+    QPlainTextEdit::dragMoveEvent(event);
 }
 
 void TSqlMemo::dropEvent(QDropEvent* event) {

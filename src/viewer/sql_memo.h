@@ -49,6 +49,7 @@ class TSqlMemo : public QPlainTextEdit {
  private:
   bool OwnFormat(const QMimeData& mime) const;
   bool Accepted(const QMimeData& mime) const;
+  void AnswerDrag(QDragMoveEvent& event) const;
 };
 
 }  // namespace orvane
