@@ -10,7 +10,8 @@
 // through the dataset, so that field rules, auto-increment values, memo files and every open
 // index stay right, and DELETE marks records deleted. A statement that fails changes nothing:
 // each table keeps the old images of the records it changed until the statement (or the
-// explicit transaction) commits.
+// explicit transaction) commits. Inside BEGIN ... COMMIT a failed statement undoes only itself,
+// ROLLBACK TO undoes what followed its savepoint and ROLLBACK the whole transaction.
 //
 // The folder's .CSV and .TAB files are read-only tables too (source_vtab.h), named "sales#csv"
 // for sales.csv; a file the text reader cannot read is left out.

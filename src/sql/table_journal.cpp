@@ -1,6 +1,6 @@
 #include "sql/table_journal.h"
 
-#include <algorithm>
+#include <iterator>
 
 #include "dataset/field.h"
 #include "dataset/xb_table.h"
@@ -23,13 +23,24 @@ bool TTableJournal::KeptAsBytes(const TSqlColumn& column) {
   }
 }
 
+size_t TTableJournal::InnermostMark() const {
+  return FMarks.empty() ? 0 : FMarks.rbegin()->second;
+}
+
+void TTableJournal::Add(TEntry entry) {
+  FLatest[entry.RecNo] = FLog.size();
+  FLog.push_back(std::move(entry));
+}
+
 void TTableJournal::SaveRecord(TxbTable& table, const std::vector<TSqlColumn>& columns) {
   const int recNo = table.RecNo();
-  // A record this transaction appended is simply deleted again on rollback.
-  if (recNo <= 0 || FOld.count(recNo) != 0 ||
-      std::find(FAppended.begin(), FAppended.end(), recNo) != FAppended.end())
-    return;
-  TOldRecord old;
+  if (recNo <= 0) return;
+  // Saved already, or appended, since the innermost savepoint: undoing that entry covers it.
+  const auto latest = FLatest.find(recNo);
+  if (latest != FLatest.end() && latest->second >= InnermostMark()) return;
+  TEntry entry;
+  entry.RecNo = recNo;
+  TOldRecord& old = entry.Old;
   old.Deleted = table.IsDeleted();
   old.Raw.resize(columns.size());
   old.Values.resize(columns.size());
@@ -39,7 +50,23 @@ void TTableJournal::SaveRecord(TxbTable& table, const std::vector<TSqlColumn>& c
     else
       old.Values[i] = table.Fields(columns[i].FieldIndex).Value();
   }
-  FOld.emplace(recNo, std::move(old));
+  Add(std::move(entry));
+}
+
+void TTableJournal::NoteAppended(int recNo) {
+  TEntry entry;
+  entry.RecNo = recNo;
+  entry.Appended = true;
+  Add(std::move(entry));
+}
+
+void TTableJournal::Savepoint(int level) {
+  FMarks.erase(FMarks.lower_bound(level), FMarks.end());
+  FMarks[level] = FLog.size();
+}
+
+void TTableJournal::Release(int level) {
+  FMarks.erase(FMarks.lower_bound(level), FMarks.end());
 }
 
 void TTableJournal::RestoreRecord(TxbTable& table, const std::vector<TSqlColumn>& columns,
@@ -65,31 +92,49 @@ void TTableJournal::RestoreRecord(TxbTable& table, const std::vector<TSqlColumn>
     table.Recall();
 }
 
-void TTableJournal::Restore(TxbTable& table, const std::vector<TSqlColumn>& columns) {
+void TTableJournal::UndoEntry(TxbTable& table, const std::vector<TSqlColumn>& columns,
+                              const TEntry& entry) {
+  if (!entry.Appended) {
+    RestoreRecord(table, columns, entry.RecNo, entry.Old);
+    return;
+  }
+  table.SetRecNo(entry.RecNo);
+  if (table.RecNo() == entry.RecNo && !table.IsDeleted()) table.Delete();
+}
+
+void TTableJournal::UndoFrom(TxbTable& table, const std::vector<TSqlColumn>& columns,
+                             size_t position) {
   std::string firstError;
-  auto attempt = [&](auto&& step) {
+  for (size_t i = FLog.size(); i > position; --i) {
     try {
-      step();
-    } catch (const std::exception& e) {  // keep restoring the others; report the first failure
+      UndoEntry(table, columns, FLog[i - 1]);
+    } catch (const std::exception& e) {  // keep undoing the others; report the first failure
       if (firstError.empty()) firstError = e.what();
     }
-  };
-  for (auto it = FOld.rbegin(); it != FOld.rend(); ++it)
-    attempt([&] { RestoreRecord(table, columns, it->first, it->second); });
-  for (auto it = FAppended.rbegin(); it != FAppended.rend(); ++it) {
-    const int recNo = *it;
-    attempt([&] {
-      table.SetRecNo(recNo);
-      if (table.RecNo() == recNo && !table.IsDeleted()) table.Delete();
-    });
   }
-  Clear();
+  FLog.resize(position);
+  for (auto it = FLatest.begin(); it != FLatest.end();)
+    it = it->second >= position ? FLatest.erase(it) : std::next(it);
   if (!firstError.empty()) throw ESqlError("Rollback failed: " + firstError);
 }
 
+void TTableJournal::RollbackTo(TxbTable& table, const std::vector<TSqlColumn>& columns, int level) {
+  // A level below the table's first mark was set before the table joined the transaction.
+  const auto mark = FMarks.lower_bound(level);
+  const size_t position = mark == FMarks.end() ? 0 : mark->second;
+  FMarks.erase(FMarks.upper_bound(level), FMarks.end());
+  UndoFrom(table, columns, position);
+}
+
+void TTableJournal::Restore(TxbTable& table, const std::vector<TSqlColumn>& columns) {
+  FMarks.clear();
+  UndoFrom(table, columns, 0);
+}
+
 void TTableJournal::Clear() {
-  FOld.clear();
-  FAppended.clear();
+  FLog.clear();
+  FLatest.clear();
+  FMarks.clear();
 }
 
 }  // namespace orvane

@@ -625,6 +625,33 @@ int Rollback(sqlite3_vtab* v) {
   return rc;
 }
 
+// Savepoints: SQLite marks one before each statement of an explicit transaction (and for
+// SAVEPOINT), rolls back to it when the statement fails and releases it when it succeeds.
+int Savepoint(sqlite3_vtab* v, int level) {
+  VTab(v).Journal.Savepoint(level);
+  return SQLITE_OK;
+}
+
+int Release(sqlite3_vtab* v, int level) {
+  VTab(v).Journal.Release(level);
+  return SQLITE_OK;
+}
+
+int RollbackTo(sqlite3_vtab* v, int level) {
+  TXbVTab& vtab = VTab(v);
+  if (!vtab.Writer) {
+    vtab.Journal.Release(level + 1);
+    return SQLITE_OK;
+  }
+  try {
+    vtab.Journal.RollbackTo(*vtab.Writer, vtab.Columns, level);
+  } catch (const std::exception& e) {
+    SetError(v, e.what());
+    return SQLITE_ERROR;
+  }
+  return SQLITE_OK;
+}
+
 // Renaming would rename files behind the folder's back.
 int Rename(sqlite3_vtab* v, const char*) {
   SetError(v, "Tables of the folder cannot be renamed through SQL");
@@ -633,7 +660,7 @@ int Rename(sqlite3_vtab* v, const char*) {
 
 sqlite3_module MakeModule() {
   sqlite3_module m{};
-  m.iVersion = 1;
+  m.iVersion = 2;
   m.xCreate = Connect;
   m.xConnect = Connect;
   m.xBestIndex = BestIndex;
@@ -652,6 +679,9 @@ sqlite3_module MakeModule() {
   m.xCommit = Commit;
   m.xRollback = Rollback;
   m.xRename = Rename;
+  m.xSavepoint = Savepoint;
+  m.xRelease = Release;
+  m.xRollbackTo = RollbackTo;
   return m;
 }
 

@@ -13,7 +13,8 @@
 //
 // Writing: one TxbTable per table, opened shared for writing at the first change of a
 // transaction and closed at its end, with the journal of old record images (table_journal.h)
-// that xRollback writes back.
+// that xRollback writes back, and xRollbackTo for the part written since a savepoint (a failed
+// statement inside BEGIN ... COMMIT undoes only itself).
 
 struct sqlite3;
 

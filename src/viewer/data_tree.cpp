@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "dialogs/qt_string.h"
+#include "viewer/sql_memo.h"
 
 namespace orvane {
 namespace {
@@ -597,7 +598,11 @@ QMimeData* TDataTree::mimeData(const QList<QTreeWidgetItem*>& items) const {
   QMimeData* mime = QTreeWidget::mimeData(items);
   QStringList names;
   for (QTreeWidgetItem* item : items) names << item->text(0);
-  if (mime) mime->setText(names.join(", "));
+  if (mime) {
+    mime->setText(names.join(", "));
+    // What the SQL editor inserts is decided at the drop, from the tree's selection.
+    mime->setData(kTreeDragFormat, names.join(", ").toUtf8());
+  }
   return mime;
 }
 

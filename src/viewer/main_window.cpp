@@ -27,6 +27,7 @@
 #include "viewer/memo_field_editor.h"
 #include "viewer/qt_user_dialogs.h"
 #include "viewer/service_layer.h"
+#include "viewer/sql_memo.h"
 #include "viewer/status_bar.h"
 #include "viewer/window_sizing.h"
 #include "viewer/xbase_opener.h"
@@ -241,7 +242,7 @@ QWidget* TfmOrvane::BuildSqlPanel() {
   strip->addStretch(1);
   FBlobSplit = new QSplitter(Qt::Horizontal, FSqlPanel);
   FBlobSplit->setObjectName("BlobSplit");
-  FSqlMemo = new QPlainTextEdit(FBlobSplit);
+  FSqlMemo = new TSqlMemo(FBlobSplit);
   FSqlMemo->setObjectName("SqlMemo");
   FSqlMemo->setContextMenuPolicy(Qt::CustomContextMenu);
   FSqlMemo->installEventFilter(this);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ class QTableView;
 class QTimer;
 class QToolButton;
 class QModelIndex;
+class QMimeData;
 
 namespace orvane {
 
@@ -62,6 +64,7 @@ class TxbNavigator;
 enum class TxbNavigateBtn;
 class TStatusBar;
 struct TRowRun;
+class TSqlMemo;
 class TfrmProgress;
 class TxbTable;
 
@@ -261,9 +264,17 @@ class TfmOrvane : public QMainWindow, public TTreeHost, public TSourceEvents {
   void sbSqlSelectClick();
   void sbSqlUpdateClick();
   void sbSqlLoadClick();
+  bool MemoFieldWritable() const;
   void ExpandSqlEditorTemplate();
   void mnuSqlTemplateClick(int tag);
   bool SqlMemoKey(QKeyEvent* event);
+  // Dragging names from the tree and values from the grid into the SQL editor.
+  TSqlMemo& SqlEditor() const;
+  bool SqlMemoAcceptsDrop(const QMimeData& mime) const;
+  void SqlMemoDrop(const QMimeData& mime, const QPoint& point);
+  void DropTreeNodes(const QPoint& point);
+  std::string QuickOpenTemplate(const std::string& fileName) const;
+  std::optional<std::string> GridValueText() const;
 
   // main_window_navigator.cpp (the record navigator and the grid's Find, Filter, Hide, Sort)
   void BuildNavigator();

@@ -1,12 +1,17 @@
 #include "viewer/sql_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
+#include "dataset/field.h"
 #include "engine/core/code_page.h"
 #include "engine/core/dbf_date.h"
 #include "engine/core/text.h"
 #include "engine/core/unicode.h"
+#include "sql/source_vtab.h"
+#include "sql/sql_folder.h"
+#include "sql/sql_value.h"
 
 namespace orvane {
 namespace {
@@ -151,19 +156,39 @@ std::string CloseQuote(int dialect) {
 }
 
 std::string QuotedFieldName(const std::string& name, int dialect) {
+  if (dialect == kDialectSqlite) return QuoteSqlName(name);
   if (!NameNeedsQuoting(name, false)) return name;
-  std::string inner = name;
-  if (dialect == kDialectSqlite) inner = ReplaceAll(name, '"', "\"\"");
-  return OpenQuote(dialect) + inner + CloseQuote(dialect);
+  return OpenQuote(dialect) + name + CloseQuote(dialect);
 }
 
 std::string SqlTableReference(const std::string& fileName, int dialect) {
-  if (!NameNeedsQuoting(fileName, false)) return fileName;
   if (dialect == kDialectSqlite) {
     const size_t dot = fileName.rfind('.');
-    return QuotedFieldName(dot == std::string::npos ? fileName : fileName.substr(0, dot), dialect);
+    const std::string ext = dot == std::string::npos ? "" : UpperText(fileName.substr(dot));
+    if (ext == ".CSV" || ext == ".TAB") return QuoteSqlName(SourceTableName(fileName));
+    return QuoteSqlName(dot == std::string::npos ? fileName : fileName.substr(0, dot));
   }
+  if (!NameNeedsQuoting(fileName, false)) return fileName;
   return fileName.substr(0, fileName.find('.'));
+}
+
+std::string SqlFieldListText(const std::string& tableFile, const std::vector<std::string>& fields,
+                             int dialect) {
+  const std::string table = SqlTableReference(tableFile, dialect);
+  std::string text;
+  for (const std::string& field : fields) {
+    if (!text.empty()) text += ", ";
+    if (field.find('.') == std::string::npos) text += table + ".";
+    text += QuotedFieldName(field, dialect);
+  }
+  return text;
+}
+
+std::string SqlTableQueryLine(const std::string& reference, const std::string& quickTemplate) {
+  std::string line = quickTemplate.empty() ? "SELECT * FROM %s" : quickTemplate;
+  const size_t at = line.find("%s");
+  if (at != std::string::npos) line.replace(at, 2, reference);
+  return line;
 }
 
 std::string QuotedTextValue(const std::string& text) {
@@ -183,6 +208,39 @@ std::string SqlDateLiteral(double serial, int dialect) {
       return "'" + FormatDayNumber(day, "mm\"/\"dd\"/\"yyyy") + "'";
     default:
       return DBFDate().ToDisplayText(day);
+  }
+}
+
+std::optional<std::string> SqlFieldValueText(const TField& field, int dialect) {
+  const TFieldType type = field.DataType();
+  const bool text = type == TFieldType::ftString || type == TFieldType::ftWideString;
+  if (text) return QuotedTextValue(field.AsString());
+  if (type == TFieldType::ftMemo || type == TFieldType::ftWideMemo || type == TFieldType::ftBlob ||
+      type == TFieldType::ftUnknown)
+    return std::nullopt;
+  if (field.IsNull()) return std::string("NULL");
+  switch (type) {
+    case TFieldType::ftBoolean:
+      if (dialect == kDialectSqlite) return std::string(field.AsBoolean() ? "1" : "0");
+      return field.AsString();
+    case TFieldType::ftDate:
+      return SqlDateLiteral(field.AsDateTime(), dialect);
+    case TFieldType::ftDateTime:
+      if (dialect == kDialectSqlite) return "'" + SqlDateTimeText(field.AsDateTime()) + "'";
+      return SqlDateLiteral(field.AsDateTime(), dialect);
+    case TFieldType::ftTime:
+      return QuotedTextValue(field.AsString());
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftAutoInc:
+      return std::to_string(field.AsInteger());
+    default: {
+      // The shortest text that reads back as the same number, with a point whatever the locale.
+      char digits[64];
+      const auto end = std::to_chars(digits, digits + sizeof digits, field.AsFloat()).ptr;
+      return std::string(digits, end);
+    }
   }
 }
 

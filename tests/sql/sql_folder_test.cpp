@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -221,6 +222,14 @@ class SqlFolderTest : public ::testing::Test {
     ASSERT_EQ(test::RunCommand("cd '" + FDir.Path() + "' && /usr/bin/python3 '" +
                                FScratch.File("make_v.py") + "'"),
               0);
+  }
+
+  // A table file without the change stamp that every writing session puts in the header of a
+  // table that is not Visual FoxPro (REGIONS, dBase III).
+  test::Bytes Unstamped(const char* file) {
+    auto bytes = test::ReadFileBytes(FDir.File(file));
+    std::fill(bytes.begin() + 16, bytes.begin() + 20, '\0');
+    return bytes;
   }
 
   static test::TempDir* FTemplate;
@@ -464,6 +473,194 @@ TEST_F(SqlFolderTest, TableHeldExclusivelyFailsAndStaysUnchanged) {
   holder.Close();
   EXPECT_EQ(test::ReadFileBytes(FDir.File("SALES.DBF")), dbf);
   EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM SALES"), std::vector<std::string>{"2000"});
+}
+
+// Inside BEGIN ... COMMIT a failing statement undoes only itself, ROLLBACK TO a savepoint undoes
+// what followed it (in a table that joined the transaction there, too), and COMMIT keeps the
+// rest: the indexes check and the peer reads the committed rows.
+TEST_F(SqlFolderTest, FailedStatementInTransactionUndoesOnlyItself) {
+  MakeTables();
+  const std::string sales = "SELECT *, _RECNO FROM SALES ORDER BY _RECNO";
+  const std::string regions = "SELECT *, _RECNO FROM REGIONS ORDER BY _RECNO";
+  {
+    TSqlFolder folder(FDir.Path());
+    const auto regionsBefore = Query(folder, regions);
+    folder.Run("BEGIN", nullptr);
+    EXPECT_EQ(folder.Run("UPDATE SALES SET AMOUNT = 1234.5, NOTE = 'kept' WHERE QTY = 7", nullptr)
+                  .Changes,
+              7);
+    const auto kept = Query(folder, sales);
+    ExpectSqlError(folder,
+                   "UPDATE SALES SET AMOUNT = 0, NOTE = 'lost', "
+                   "QTY = CASE WHEN _RECNO = 500 THEN 10000 ELSE QTY END",
+                   "10000 does not fit in field QTY N(4,0)");
+    EXPECT_EQ(Query(folder, sales), kept);
+
+    folder.Run("SAVEPOINT s", nullptr);
+    EXPECT_EQ(folder.Run("UPDATE REGIONS SET TITLE = 'Changed'", nullptr).Changes, 6);
+    EXPECT_EQ(folder.Run("DELETE FROM SALES WHERE NAME = 'n4'", nullptr).Changes, 27);
+    EXPECT_EQ(folder.Run("INSERT INTO SALES (NAME, QTY) VALUES ('gone', 1)", nullptr).Changes, 1);
+    EXPECT_EQ(folder.Run("UPDATE SALES SET QTY = 1 WHERE QTY = 7", nullptr).Changes, 7);
+    folder.Run("ROLLBACK TO s", nullptr);
+    folder.Run("RELEASE s", nullptr);
+    EXPECT_EQ(Query(folder, sales), kept);
+    EXPECT_EQ(Query(folder, regions), regionsBefore);
+
+    EXPECT_EQ(
+        folder.Run("INSERT INTO REGIONS (CODE, TITLE) VALUES ('R7', 'Kept')", nullptr).Changes, 1);
+    // RANK holds three digits: the fifth record fails after four were written.
+    ExpectSqlError(folder, "UPDATE REGIONS SET RANK = CASE WHEN CODE = 'R4' THEN 5000 ELSE 9 END",
+                   "5000 does not fit in field RANK N(3,0)");
+    folder.Run("COMMIT", nullptr);
+    EXPECT_EQ(Query(folder, "SELECT CODE, TITLE, RANK FROM REGIONS WHERE RANK = 9"),
+              std::vector<std::string>{});
+    EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM SALES WHERE _DELETED = 1"),
+              std::vector<std::string>{"1"});  // the record the rolled-back INSERT appended
+  }
+  std::string out;
+  for (const char* table : {"SALES.DBF", "REGIONS.DBF"})
+    EXPECT_EQ(Cli(std::string("index check ") + table, &out), 0) << out;
+  TSqlFolder folder(FDir.Path());
+  EXPECT_EQ(Query(folder, "SELECT COUNT(*), MIN(NOTE), SUM(QTY) FROM SALES WHERE AMOUNT = 1234.5"),
+            std::vector<std::string>{"7\tkept\t49"});
+  EXPECT_EQ(Query(folder, "SELECT CODE, TITLE FROM REGIONS WHERE CODE > 'R4' ORDER BY CODE"),
+            (std::vector<std::string>{"R7\tKept", "R9\tNone"}));
+  ExpectSameAsPeer({
+      "SELECT NAME, QTY, NOTE FROM SALES WHERE AMOUNT = 1234.5 ORDER BY QTY, NAME",
+      "SELECT COUNT(*), SUM(QTY), ROUND(SUM(AMOUNT), 2) FROM SALES",
+      "SELECT COUNT(*) FROM SALES WHERE NOTE = 'lost' OR NAME = 'gone' OR QTY = 0",
+      "SELECT CODE, TITLE, RANK FROM REGIONS ORDER BY CODE",
+  });
+}
+
+// ROLLBACK puts back every record the transaction wrote, also records changed by several of its
+// statements; the records it appended stay as deleted records.
+TEST_F(SqlFolderTest, RollbackRestoresEveryRecordTheTransactionWrote) {
+  MakeTables();
+  const auto salesDbf = Unstamped("SALES.DBF");
+  const auto regionsDbf = Unstamped("REGIONS.DBF");
+  {
+    TSqlFolder folder(FDir.Path());
+    folder.Run("BEGIN", nullptr);
+    EXPECT_EQ(folder
+                  .Run("UPDATE SALES SET AMOUNT = -AMOUNT, NOTE = 'gone', PAID = NOT PAID, "
+                       "STAMP = NULL WHERE QTY < 100",
+                       nullptr)
+                  .Changes,
+              699);
+    EXPECT_EQ(folder.Run("DELETE FROM SALES WHERE NAME = 'n4'", nullptr).Changes, 27);
+    folder.Run("SAVEPOINT s", nullptr);
+    EXPECT_EQ(folder.Run("UPDATE SALES SET QTY = QTY + 1, NAME = 'moved' WHERE QTY < 100", nullptr)
+                  .Changes,
+              690);
+    folder.Run("RELEASE s", nullptr);
+    EXPECT_EQ(folder.Run("UPDATE REGIONS SET RANK = 7, CODE = 'X' || CODE", nullptr).Changes, 6);
+    EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM SALES WHERE NAME = 'moved'"),
+              std::vector<std::string>{"690"});
+    folder.Run("ROLLBACK", nullptr);
+  }
+  EXPECT_EQ(Unstamped("SALES.DBF"), salesDbf);
+  EXPECT_EQ(Unstamped("REGIONS.DBF"), regionsDbf);
+  {
+    TSqlFolder folder(FDir.Path());
+    folder.Run("BEGIN", nullptr);
+    EXPECT_EQ(folder
+                  .Run("INSERT INTO SALES (NAME, QTY, NOTE) VALUES ('a', 1, 'm'), ('b', 2, NULL)",
+                       nullptr)
+                  .Changes,
+              2);
+    EXPECT_EQ(folder.Run("UPDATE SALES SET QTY = 3 WHERE NAME IN ('a', 'b')", nullptr).Changes, 2);
+    folder.Run("ROLLBACK", nullptr);
+    EXPECT_EQ(Query(folder, "SELECT COUNT(*) FROM SALES WHERE _DELETED = 1"),
+              std::vector<std::string>{"2"});
+  }
+  std::string out;
+  for (const char* table : {"SALES.DBF", "REGIONS.DBF"})
+    EXPECT_EQ(Cli(std::string("index check ") + table, &out), 0) << out;
+  ExpectSameAsPeer({
+      "SELECT COUNT(*), SUM(QTY), ROUND(SUM(AMOUNT), 2) FROM SALES",
+      "SELECT NAME, QTY FROM SALES WHERE QTY < 3 ORDER BY NAME, QTY",
+      "SELECT CODE, RANK FROM REGIONS ORDER BY CODE",
+  });
+}
+
+// The command line runs one statement: rows as CSV printed as `cat` prints the table, or JSON
+// lines; the changes counted on stderr; errors exit 1 with SQLite's message and change nothing.
+TEST_F(SqlFolderTest, CommandLineRunsOneStatement) {
+  MakeTables();
+  auto run = [this](const std::string& args, std::string& out, std::string& err) {
+    const std::string errFile = FScratch.File("stderr.txt");
+    const int rc = test::RunCommand("cd '" + FDir.Path() + "' && '" + ORVANE_CLI_PATH + "' " +
+                                        args + " </dev/null 2>'" + errFile + "'",
+                                    &out);
+    err = test::ReadFileText(errFile);
+    return rc;
+  };
+  std::string out, err, cat;
+  EXPECT_EQ(run("sql . \"UPDATE REGIONS SET TITLE = 'x, \\\"y\\\"' WHERE CODE = 'R2'\"", out, err),
+            0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "1 rows changed\n");
+  EXPECT_EQ(run("sql . 'SELECT * FROM REGIONS'", out, err), 0) << err;
+  EXPECT_EQ(run("cat REGIONS.DBF", cat, err), 0) << err;
+  EXPECT_EQ(out, cat);
+  EXPECT_EQ(out.substr(0, 40), "CODE,TITLE,RANK\r\nR0,North,3\r\nR1,South,\r\n");
+  EXPECT_NE(out.find("R2,\"x, \"\"y\"\"\",-2\r\n"), std::string::npos) << out;
+  EXPECT_EQ(
+      run("sql . \"SELECT CODE, RANK FROM REGIONS WHERE CODE IN ('R1', 'R2')\" --json", out, err),
+      0);
+  EXPECT_EQ(out, "{\"CODE\":\"R1\",\"RANK\":null}\n{\"CODE\":\"R2\",\"RANK\":-2}\n");
+
+  const auto before = Unstamped("REGIONS.DBF");
+  struct TCase {
+    const char* Args;
+    int Exit;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"sql . 'SELEC 1'", 1, "orvanedbf-cli: near \"SELEC\": syntax error\n"},
+      {"sql . 'DELETE FROM NOPE'", 1, "orvanedbf-cli: no such table: NOPE\n"},
+      {"sql . \"UPDATE REGIONS SET RANK = CASE WHEN CODE = 'R4' THEN 5000 ELSE 1 END\"", 1,
+       "orvanedbf-cli: 5000 does not fit in field RANK N(3,0)\n"},
+      {"sql . 'SELECT 1' extra", 2,
+       "orvanedbf-cli: sql: give the statement as one argument (in quotes)\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args);
+    EXPECT_EQ(run(c.Args, out, err), c.Exit);
+    EXPECT_EQ(err.substr(0, std::string(c.Message).size()), c.Message);
+  }
+  EXPECT_EQ(Unstamped("REGIONS.DBF"), before);
+}
+
+// Another program keeps the table open, shared, and edits record 5: SQL writes the other
+// records beside it, and a statement that reaches the locked record fails and changes nothing.
+TEST_F(SqlFolderTest, WritesBesideAnotherProgramsRecordLock) {
+  MakeTables();
+  TxbTable holder;  // a second open file description, as another program's open
+  holder.SetDatabaseName(FDir.Path());
+  holder.SetTableName("REGIONS.DBF");
+  holder.SetExclusive(false);
+  holder.SetReadOnly(false);
+  holder.Open();
+  holder.SetRecNo(5);
+  holder.Edit();  // holds the lock of record 5
+  TSqlFolder folder(FDir.Path());
+  EXPECT_EQ(
+      folder.Run("UPDATE REGIONS SET TITLE = 'Near' WHERE CODE IN ('R0', 'R3')", nullptr).Changes,
+      2);
+  const auto before = Query(folder, "SELECT * FROM REGIONS ORDER BY CODE");
+  try {
+    folder.Run("UPDATE REGIONS SET RANK = 1", nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const ESqlError& e) {
+    EXPECT_EQ(std::string(e.what()), "Record is locked by another user");
+  }
+  EXPECT_EQ(Query(folder, "SELECT * FROM REGIONS ORDER BY CODE"), before);
+  holder.Cancel();
+  holder.Close();
+  std::string out;
+  EXPECT_EQ(Cli("index check REGIONS.DBF", &out), 0) << out;
 }
 
 }  // namespace

@@ -66,6 +66,9 @@ TEST(SqlTextTest, NamesAndValuesAreQuotedForTheDialect) {
       {"2024.dbf", kDialectSqlite, "\"2024\"", "\"2024.dbf\""},
       {"a\"b.dbf", kDialectSqlite, "\"a\"\"b\"", "\"a\"\"b.dbf\""},
       {"NAME", kDialectSqlite, "NAME", "NAME"},
+      {"order.dbf", kDialectSqlite, "\"order\"", "\"order.dbf\""},
+      {"ORDER", kDialectSqlite, "\"ORDER\"", "\"ORDER\""},
+      {"sales.csv", kDialectSqlite, "\"sales#csv\"", "\"sales.csv\""},
       {"my table.dbf", kDialectXBase, "my table", "my table.dbf"},
       {"NO-GO", kDialectJet, "NO-GO", "[NO-GO]"},
   };
@@ -78,6 +81,14 @@ TEST(SqlTextTest, NamesAndValuesAreQuotedForTheDialect) {
   EXPECT_FALSE(NameNeedsQuoting("a.b", true));
   EXPECT_TRUE(NameNeedsQuoting("\xB9", true));
   EXPECT_EQ(QuotedTextValue("O'Brien"), "'O''Brien'");
+
+  // Field nodes dragged from the tree, qualified by their table.
+  EXPECT_EQ(SqlFieldListText("my table.dbf", {"NAME", "QTY"}, kDialectXBase),
+            "my table.NAME, my table.QTY");
+  EXPECT_EQ(SqlFieldListText("my table.dbf", {"NAME", "GROUP", "a.b"}, kDialectSqlite),
+            "\"my table\".NAME, \"my table\".\"GROUP\", \"a.b\"");
+  EXPECT_EQ(SqlTableQueryLine("data#csv", ""), "SELECT * FROM data#csv");
+  EXPECT_EQ(SqlTableQueryLine("t", "SELECT TOP 1000 * FROM %s"), "SELECT TOP 1000 * FROM t");
 
   const double serial = DateSerialFromDayNumber(EncodeDayNumber(2024, 2, 9)) + 0.5;
   EXPECT_EQ(SqlDateLiteral(serial, kDialectSqlite), "'2024-02-09'");
