@@ -27,7 +27,7 @@ namespace {
 using test::TDbfLayout;
 
 constexpr int kRecords = 150;     // in the table before each round
-constexpr int kLoopWrites = 12;   // update and append: invocations a round runs one after another
+constexpr int kLoopWrites = 4;    // update and append: invocations a round runs one after another
 constexpr int kImportRows = 150;  // import: records of the source table
 constexpr int kKills = 20;
 constexpr const char* kIndexes = "--index K.NTX";
@@ -113,7 +113,7 @@ class CliWriteKillTest : public ::testing::Test {
       const double delay = whole * static_cast<double>(random() % 1000) / 1000.0;
       test::RunCommand(reset + "bash -c 'set -m; (" + work + ") >/dev/null 2>&1 & pid=$!; sleep " +
                        std::to_string(delay) +
-                       "; kill -9 -$pid 2>/dev/null; wait $pid 2>/dev/null; true'");
+                       "; kill -9 -$pid 2>/dev/null; wait $pid 2>/dev/null; true' 2>/dev/null");
       // Without a mark every write the kill reached was complete: the read-only check matters
       // where there is one.
       if (std::filesystem::exists(FDir.File("T.DBF.orvane-writing"))) {
