@@ -98,26 +98,27 @@ void BM_Seek100000RandomKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_Seek100000RandomKeys)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_WalkWholeTag(benchmark::State& state) {
-  orvane::TxbIndexTag& tag = *Indexed().Cdx->TagByName("NUMBER");
-  int64_t entries = 0;
-  for (auto _ : state) entries += WalkEntries(tag);
-  if (entries != state.iterations() * static_cast<int64_t>(kRecords)) state.SkipWithError("entries missing");
-  state.SetItemsProcessed(entries);
-}
-BENCHMARK(BM_WalkWholeTag)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_WalkWholeTagUnchecked(benchmark::State& state) {
+// Walks the tag of a freshly opened CDX, with its table (the walk checks record numbers against
+// it) or without (nothing to check against); one walk before the timing fills the caches alike.
+void WalkWholeTag(benchmark::State& state, bool withTable) {
   Indexed();
   IndexedHolder().reset();  // the file is open exclusively there
-  orvane::TxbCDXFile cdx(nullptr, orvane::TxbIndexKind::CDX, orvane::TxbCollation::Machine, false, false, true,
-                         IndexPath());
+  std::unique_ptr<orvane::TxbFoxFile> table;
+  if (withTable) table = std::make_unique<orvane::TxbFoxFile>(BenchTablePath(), false, true);
+  orvane::TxbCDXFile cdx(table.get(), orvane::TxbIndexKind::CDX, orvane::TxbCollation::Machine, false, false,
+                         true, IndexPath());
   orvane::TxbIndexTag& tag = *cdx.TagByName("NUMBER");
+  benchmark::DoNotOptimize(WalkEntries(tag));
   int64_t entries = 0;
   for (auto _ : state) entries += WalkEntries(tag);
   if (entries != state.iterations() * static_cast<int64_t>(kRecords)) state.SkipWithError("entries missing");
   state.SetItemsProcessed(entries);
 }
+
+void BM_WalkWholeTag(benchmark::State& state) { WalkWholeTag(state, true); }
+BENCHMARK(BM_WalkWholeTag)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WalkWholeTagUnchecked(benchmark::State& state) { WalkWholeTag(state, false); }
 BENCHMARK(BM_WalkWholeTagUnchecked)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
