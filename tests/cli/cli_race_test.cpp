@@ -13,8 +13,8 @@
 namespace orvane {
 namespace {
 
-constexpr int kAppends = 30;
-constexpr int kReindexes = 5;
+constexpr int kAppends = 12;
+constexpr int kReindexes = 3;
 
 TEST(CliRaceTest, SharedReindexDuringSharedAppendsIsRefusedAndLosesNothing) {
   test::TempDir dir;

@@ -11,11 +11,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
+#include <thread>
 
 #include "cursor_test_util.h"
+#include "engine/core/bytes.h"
 #include "support/temp_dir.h"
 
 namespace orvane {
@@ -24,6 +29,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kPeople = 8;
+
+std::string Padded(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
 
 class WriteMarkTest : public ::testing::Test {
  protected:
@@ -133,6 +143,62 @@ TEST_F(WriteMarkTest, KilledWriterIsRepairedOnTheNextOpen) {
   EXPECT_EQ(test::CheckAllTags(*table), "");
   table.reset();
   EXPECT_FALSE(fs::exists(Mark()));
+}
+
+// Writers killed at random moments of a run of appends and updates: the next exclusive open
+// finds every tag in step with the records, the header's count the file's, and every append the
+// writer had finished.
+TEST_F(WriteMarkTest, WritersKilledAtRandomMomentsAreRepairedOnTheNextOpen) {
+  const unsigned seed = std::random_device{}();
+  std::printf("WritersKilledAtRandomMomentsAreRepairedOnTheNextOpen seed %u\n", seed);
+  std::mt19937 random(seed);
+  const test::Bytes table0 = test::ReadFileBytes(FPath);
+  const test::Bytes cdx0 = test::ReadFileBytes(Cdx());
+  int marked = 0;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
+    test::WriteFileBytes(FPath, table0);
+    test::WriteFileBytes(Cdx(), cdx0);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(pipeEnds[0]);
+      auto table = Open(false, true);
+      for (int i = 0;; ++i) {
+        test::AppendRow(*table, {"K" + std::to_string(i), "ROME", std::to_string(i % 100)});
+        table->GoTo(1 + i % kPeople);
+        table->SetText(3, std::to_string((i * 7) % 100));
+        table->WriteRecord(table->RecNo());
+        if (write(pipeEnds[1], &i, sizeof i) != sizeof i) _exit(1);
+      }
+    }
+    close(pipeEnds[1]);
+    int last = -1;
+    ASSERT_EQ(read(pipeEnds[0], &last, sizeof last), static_cast<ssize_t>(sizeof last));
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 100000));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    for (int done = 0; read(pipeEnds[0], &done, sizeof done) == sizeof done;) last = done;
+    close(pipeEnds[0]);
+    marked += fs::exists(Mark()) ? 1 : 0;
+    {
+      auto table = Open(false, true);
+      EXPECT_EQ(test::CheckAllTags(*table), "");
+      ASSERT_GE(table->RecordCount(), kPeople + last + 1);
+      ASSERT_LE(table->RecordCount(), kPeople + last + 2);
+      for (int i = 0; i <= last; ++i) {
+        table->GoTo(kPeople + 1 + i);
+        EXPECT_EQ(table->GetRaw(1), Padded("K" + std::to_string(i), 10));
+      }
+    }
+    const test::Bytes bytes = test::ReadFileBytes(FPath);
+    EXPECT_EQ(GetLE32(&bytes[4]), (bytes.size() - GetLE16(&bytes[8])) / GetLE16(&bytes[10]));
+    EXPECT_FALSE(fs::exists(Mark()));
+  }
+  std::printf("%d of 20 kills left the mark\n", marked);
 }
 
 }  // namespace
