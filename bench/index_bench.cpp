@@ -1,7 +1,9 @@
 // Speed of compact index tags on the generated 1,000,000-record table (bench_table.h):
 // building a tag on a 20-character key (SUBSTR(NAME, 10, 20): "number <n>" and blanks) and on
 // the N(12,2) field AMOUNT, table scan included; 100,000 seeks of random existing keys; and a
-// full walk of a tag in key order.
+// full walk of a tag in key order, with the damage checks of a walk (order_walk.h: record
+// numbers in range and met once, as many entries as records) and without them (the same file
+// opened without its table, which a walk cannot check against).
 //
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_BENCH=ON
 //   cmake --build build/bench --target index_bench && build/bench/bench/index_bench
@@ -61,9 +63,20 @@ struct TIndexedBenchTable {
   std::unique_ptr<orvane::TxbCDXFile> Cdx;
 };
 
-TIndexedBenchTable& Indexed() {
-  static TIndexedBenchTable indexed;
+std::unique_ptr<TIndexedBenchTable>& IndexedHolder() {
+  static std::unique_ptr<TIndexedBenchTable> indexed;
   return indexed;
+}
+
+TIndexedBenchTable& Indexed() {
+  if (!IndexedHolder()) IndexedHolder() = std::make_unique<TIndexedBenchTable>();
+  return *IndexedHolder();
+}
+
+int64_t WalkEntries(orvane::TxbIndexTag& tag) {
+  int64_t entries = 0;
+  for (int32_t r = tag.Position(orvane::kPosFirst); r != 0; r = tag.Position(orvane::kPosNext)) ++entries;
+  return entries;
 }
 
 void BM_Seek100000RandomKeys(benchmark::State& state) {
@@ -85,16 +98,28 @@ void BM_Seek100000RandomKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_Seek100000RandomKeys)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_WalkWholeTag(benchmark::State& state) {
-  orvane::TxbIndexTag& tag = *Indexed().Cdx->TagByName("NUMBER");
+// Walks the tag of a freshly opened CDX, with its table (the walk checks record numbers against
+// it) or without (nothing to check against); one walk before the timing fills the caches alike.
+void WalkWholeTag(benchmark::State& state, bool withTable) {
+  Indexed();
+  IndexedHolder().reset();  // the file is open exclusively there
+  std::unique_ptr<orvane::TxbFoxFile> table;
+  if (withTable) table = std::make_unique<orvane::TxbFoxFile>(BenchTablePath(), false, true);
+  orvane::TxbCDXFile cdx(table.get(), orvane::TxbIndexKind::CDX, orvane::TxbCollation::Machine, false, false,
+                         true, IndexPath());
+  orvane::TxbIndexTag& tag = *cdx.TagByName("NUMBER");
+  benchmark::DoNotOptimize(WalkEntries(tag));
   int64_t entries = 0;
-  for (auto _ : state) {
-    for (int32_t r = tag.Position(orvane::kPosFirst); r != 0; r = tag.Position(orvane::kPosNext)) ++entries;
-  }
+  for (auto _ : state) entries += WalkEntries(tag);
   if (entries != state.iterations() * static_cast<int64_t>(kRecords)) state.SkipWithError("entries missing");
   state.SetItemsProcessed(entries);
 }
+
+void BM_WalkWholeTag(benchmark::State& state) { WalkWholeTag(state, true); }
 BENCHMARK(BM_WalkWholeTag)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WalkWholeTagUnchecked(benchmark::State& state) { WalkWholeTag(state, false); }
+BENCHMARK(BM_WalkWholeTagUnchecked)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -102,6 +127,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  IndexedHolder().reset();
   std::remove(IndexPath().c_str());
   orvane::bench::RemoveBenchTable();
   return 0;

@@ -2,7 +2,9 @@
 
 #include <fstream>
 
+#include "cli/cli_handler.h"
 #include "cli/cli_index.h"
+#include "dataset/xb_cursor.h"
 
 namespace orvane::cli {
 
@@ -59,7 +61,10 @@ std::unique_ptr<TxbTable> OpenDataTable(const TGlobalOptions& options, const std
     table->Password = options.Password;
   table->SetIndexFiles(narrowing.IndexFiles);
   table->Open();
-  if (narrowing.Fields.empty() && narrowing.Filter.empty() && narrowing.Order.empty()) return table;
+  if (narrowing.Fields.empty() && narrowing.Filter.empty() && narrowing.Order.empty()) {
+    PrintStaleIndexNotes(*table->Cursor());
+    return table;
+  }
 
   // The dataset takes the filter as typed (UTF-8) and encodes it for the table's code page.
   const std::string& filter = narrowing.Filter;
@@ -76,6 +81,7 @@ std::unique_ptr<TxbTable> OpenDataTable(const TGlobalOptions& options, const std
   table->SetIndexName(narrowing.Order);
   table->SetIndexFiles(narrowing.IndexFiles);
   table->Open();
+  PrintStaleIndexNotes(*table->Cursor());
   return table;
 }
 

@@ -1,5 +1,7 @@
 #include "cli/cli_handler.h"
 
+#include <iostream>
+
 #include "cli/cli_index.h"
 #include "engine/core/text.h"
 
@@ -19,6 +21,12 @@ void OpenHandlerIndexes(TxbFox& table, const std::vector<std::string>& files, bo
     IndexKindOfName(file);
     table.OpenIndex(file);
   }
+  PrintStaleIndexNotes(table);
+}
+
+void PrintStaleIndexNotes(const TxbHandler& table) {
+  for (const std::string& note : table.StaleIndexNotes())
+    std::cerr << "orvanedbf-cli: " << note << "\n";
 }
 
 }  // namespace orvane::cli

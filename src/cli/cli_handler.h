@@ -21,6 +21,11 @@ std::unique_ptr<TxbFox> OpenHandler(const TGlobalOptions& options, const std::st
 // Opens on the handler the table's production index (withProduction, when the table has a
 // CDX one) and every file of files. Names of other index formats are refused as cli_index.h
 // refuses them.
+// Then writes the handler's notes about index files a cut-short write may have left out of
+// date (TxbHandler::StaleIndexNotes) to standard error.
 void OpenHandlerIndexes(TxbFox& table, const std::vector<std::string>& files, bool withProduction);
+
+// Writes each of the handler's StaleIndexNotes to standard error, "orvanedbf-cli: <note>".
+void PrintStaleIndexNotes(const TxbHandler& table);
 
 }  // namespace orvane::cli

@@ -83,6 +83,9 @@ MessageTable BuildMessages() {
   set(TxbMsg::TagNotFound, "Cannot find index tag %s");
   set(TxbMsg::RecordLocked, "Record is locked by another user");
   set(TxbMsg::IndexErrorsOnOpen, "Index file %s had errors on open.\rUnknown index format");
+  set(TxbMsg::IndexMayBeStale,
+      "Index file %s may be out of date: a write to the table was cut short (%d problems "
+      "found). Open the table for writing to rebuild it");
   set(TxbMsg::TagExists, "Tag %s with expression %s already exists");
   set(TxbMsg::TableNameMissing, "Table name missing");
   set(TxbMsg::CannotFindFile, "Cannot find file %s");

@@ -125,6 +125,7 @@ enum class TxbMsg : int {
   TagNotFound,
   RecordLocked,
   IndexErrorsOnOpen,
+  IndexMayBeStale,
   // Dataset
   TagExists,
   TableNameMissing,

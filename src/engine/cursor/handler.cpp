@@ -61,6 +61,7 @@ TxbHandler::TxbHandler(const std::string& fileName, bool shared, bool readWrite,
   // would write their change back over. An owner that wants every record read afresh turns it
   // off.
   SetReadCache(!shared || !readWrite);
+  InspectWriteMark();
 }
 
 TxbHandler::~TxbHandler() {
@@ -69,6 +70,7 @@ TxbHandler::~TxbHandler() {
   FRawFilter.reset();
   FFilterExpr.reset();
   FOrder = nullptr;
+  EndWriteSession();
   for (auto& file : FIndexFiles) {
     try {
       file.reset();
@@ -101,6 +103,7 @@ void TxbHandler::WriteAt(int64_t offset, const void* buffer, int64_t count) {
 }
 
 void TxbHandler::Truncate(int64_t size) {
+  BeginWriteSession(false);
   FOrderCache.Clear();
   TxbFoxFile::Truncate(size);
 }
@@ -313,6 +316,7 @@ void TxbHandler::WriteRecord(int recNo) {
 }
 
 void TxbHandler::Notify(TxbNotify event, int recNo) {
+  if (event == TxbNotify::BeforeWrite) BeginWriteSession(true);
   if (event == TxbNotify::AfterWrite) {
     FFilterScanCount = -1;
     // Indexes first: a filter that fails to evaluate must not leave them behind the table.
@@ -332,6 +336,7 @@ void TxbHandler::Notify(TxbNotify event, int recNo) {
     if (FFilterActive && !FOutOfView) FOutOfView = !FFilterSet->Test(RecNo());
     if (FOrder != nullptr && !FFilterActive)
       SetCursorFlags(recNo == 0 || recNo == RecordCount(), recNo == 1);
+    FRecordWriteOpen = false;
   } else if (event == TxbNotify::AfterFlush) {
     if (FOrder != nullptr) FOrder->ReleaseTree();
     for (auto& file : FIndexFiles) {

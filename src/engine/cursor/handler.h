@@ -36,6 +36,17 @@
 // must return boolean result"); ExbTableExpression for expressions that do not compile.
 // Index files of the five kinds (.CDX, .IDX, .NTX, .NDX, .MDX) are opened and created through
 // index_factory.h, the format chosen by the extension.
+//
+// Interrupted writes (handler_write_mark.cpp): from its first record write (or truncation) to
+// its close, a handler open for writing keeps the table's being-written mark (write_mark.h),
+// naming the index files it keeps current; the close flushes table and indexes to disk and then
+// ends the mark. An open that finds a mark left by a writer that died (or whose write failed
+// half way) puts the header's record count right (writable opens: the count measured from the
+// file size, as shared opens always read it) and checks every tag of each of those index files
+// as it opens it (tag_checker.h). A file with problems is rebuilt when the table is open for
+// writing without sharing; otherwise it stays as it is and StaleIndexNotes says so
+// ("Index file %s may be out of date..."). The exclusive writer then leaves the mark naming only
+// the index files it has not opened, or removes it.
 
 #include <array>
 #include <cstdint>
@@ -46,6 +57,7 @@
 #include "engine/core/huge_set.h"
 #include "engine/core/variant.h"
 #include "engine/cursor/order_read_cache.h"
+#include "engine/cursor/write_mark.h"
 #include "engine/table/fox_file.h"
 
 namespace orvane {
@@ -246,6 +258,9 @@ class TxbHandler : public TxbFoxFile {
   // nullptr until SetFilter was called.
   const TxbHugeSet* FilterSet() const { return FFilterSet.get(); }
   TxbDBFExpUserLink& Scope() const { return *FScope; }
+  // Messages for the user about index files that an interrupted write may have left out of
+  // date and that this open could not rebuild (see the header comment).
+  const std::vector<std::string>& StaleIndexNotes() const { return FStaleIndexNotes; }
 
  protected:
   // Answers code 5 at location when the table is shared.
@@ -278,6 +293,12 @@ class TxbHandler : public TxbFoxFile {
                         const std::string& newKey);
   void ResetReadCache();
   void RebuildFilterSet();
+  // The being-written mark (handler_write_mark.cpp).
+  void InspectWriteMark();
+  void BeginWriteSession(bool recordWrite);
+  void EndWriteSession() noexcept;
+  void CheckAfterInterruptedWrite(TxbIndexFile& file);
+  std::vector<std::string> AbsoluteIndexPaths() const;
 
   std::unique_ptr<TxbDBFExpUserLink> FScope;
   TxbOrderReadCache FOrderCache;
@@ -304,6 +325,11 @@ class TxbHandler : public TxbFoxFile {
   // a walk: -1 after a write, a zap, or a scan that visited an order's range only.
   int64_t FFilterScanCount = -1;
   bool FFilterScanUseDeleted = false;
+  TxbWriteMark FWriteMark;
+  bool FRecordWriteOpen = false;   // a record write began and its index upkeep has not ended
+  bool FFoundInterrupted = false;  // the open found a mark left by an interrupted write
+  std::vector<std::string> FUncheckedIndexes;  // of that write, not opened yet (absolute paths)
+  std::vector<std::string> FStaleIndexNotes;
 };
 
 }  // namespace orvane

@@ -98,6 +98,7 @@ int TxbHandler::OpenIndex(const std::string& name) {
   const int slot = AddIndexFile(std::move(file));
   if (slot < 0) RaiseTableMsg(TxbMsg::TooManyIndexes, std::to_string(kIndexSlots));
   IndexFile(slot)->SetLockScheme(LockScheme());
+  CheckAfterInterruptedWrite(*IndexFile(slot));
   return 0;
 }
 

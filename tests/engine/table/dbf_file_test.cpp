@@ -429,6 +429,25 @@ TEST_F(TxbDbfFileTest, PasswordsAreCheckedOnOpen) {
   EXPECT_EQ(again.GetRaw(1), "Alina   ");
 }
 
+// A stored record that does not decrypt to a well-formed one (a key that is not the table's, or
+// damaged bytes) is not overwritten: writing it under the key in use would scramble it for good.
+TEST_F(TxbDbfFileTest, RecordThatDoesNotDecryptIsNotOverwritten) {
+  const std::string secret = WriteBytes(EncryptedNamesTable("secret"), "secret.dbf");
+  TxbFoxFile t(secret, false, true, "secret");
+  t.GoTo(2);
+  Bytes damaged = test::ReadFileBytes(secret);
+  damaged[static_cast<size_t>(t.HeaderLength() + t.RecordLength())] ^= 0x5A;  // its deletion flag
+  test::WriteFileBytes(secret, damaged);
+  t.SetRaw(1, "Bert");
+  try {
+    t.WriteRecord(2);
+    ADD_FAILURE() << "overwrote a record that does not decrypt";
+  } catch (const ExbTableEncryption& e) {
+    EXPECT_EQ(std::string(e.what()), "Invalid Password for encrypted file " + secret);
+  }
+  EXPECT_EQ(test::ReadFileBytes(secret), damaged);
+}
+
 TEST_F(TxbDbfFileTest, StrayEncryptionByteOverPlainDescriptorsIsIgnored) {
   Bytes b = test::BuildDbf(NamesTable(0x31));
   b[15] = 1;
