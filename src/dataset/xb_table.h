@@ -442,7 +442,8 @@ class TxbTable : public TDataSet {
   void SetKeyRange(const std::string& low, const std::string& high);
   void CancelKeyRange() { SetKeyRange(std::string(), std::string()); }
   // A user's text as a key of the named tag (for the handler's SeekTag): in the table's code
-  // page, upper- or lower-cased when the tag's expression is, cut to the longest key text.
+  // page, upper- or lower-cased when the tag's expression is, by the case rules the expression
+  // functions UPPER and LOWER apply to this table, cut to the longest key text.
   std::string TagKeyText(const std::string& tagName, const std::string& text) const;
 
   // --- the expression filter (xb_table_filter.cpp)
@@ -472,8 +473,8 @@ class TxbTable : public TDataSet {
   bool KeyExists(const std::string& tagName, const std::string& key) {
     return KeyRecNo(tagName, key, true) > 0;
   }
-  // Moves to the record KeyRecNo finds for key (UTF-8 text as typed, upper-cased when the tag's
-  // key expression uses UPPER); false, not moving, when there is none. Requires: browse state.
+  // Moves to the record KeyRecNo finds for key (UTF-8 text as typed, folded as TagKeyText folds
+  // it); false, not moving, when there is none. Requires: browse state.
   bool GotoKey(const std::string& tagName, const std::string& key, bool exact);
   // Seeks key (UTF-8 text as typed; upper- or lower-cased when the order's key expression does
   // so) in the current order: an equal key, or with exact off one that starts with it. Found, or
@@ -600,13 +601,18 @@ class TxbTable : public TDataSet {
   // Sets the range [key, key] of the master's record on the current order; move goes to the
   // first record in range.
   void ApplyMasterRange(bool move);
+  // Sets the range of a master key on the current order (a prefix range when the key is shorter
+  // than the order's); true when the view changed.
+  bool SetMasterKeyRange(const std::string& key, bool partial);
+  // Whether the handler's current record has a key that starts with FMasterPrefix.
+  bool MasterPrefixMatches();
   // The master link ended: the detail shows all records again.
   void ReleaseMasterRange();
   // Whether the handler's current record has blank values in the MasterFields fields.
   bool MasterFieldsBlank();
   // The key of the master record in this table's current order; "\x01" while the master
-  // inserts (no key).
-  std::string MasterKey();
+  // inserts (no key). partial, when given, tells whether the key is shorter than the order's.
+  std::string MasterKey(bool* partial = nullptr);
   // The raw text of a field in the record as it was when the edit began.
   std::string OldFieldRaw(const std::string& name);
   // Writes buffer over its record (inPlace) or as a new record, its pending memos first, under
@@ -646,6 +652,9 @@ class TxbTable : public TDataSet {
   // one), so the detail then shows, through the record filter, only records whose master
   // fields are blank too.
   bool FMasterKeyBlank = false;
+  // A master key shorter than the order's key and ending in blanks, which its range bound loses:
+  // the record filter shows only records whose key starts with it. Empty otherwise.
+  std::string FMasterPrefix;
   TxbLockProtocol FLockProtocol = TxbLockProtocol::Default;
   bool FReadOnly = false;
   bool FExclusive = false;
