@@ -63,6 +63,7 @@
 #include <vector>
 
 #include "dataset/dataset.h"
+#include "dataset/index_defs.h"
 #include "engine/table/table_builder.h"
 
 namespace orvane {
@@ -357,6 +358,14 @@ class TxbTable : public TDataSet {
   int IndexCollation(int n) const;
   bool IndexHasFor(int n) const;
   int CurrentIndexNo() const;
+  // The definitions of the open tags, numbered as the tags, rebuilt from them on every call:
+  // a key of fields joined by '+' or '-' gives its fields ("ID;ITEM"), a key with a function
+  // call is an expression index (ixExpression) whose fields are the whole expression; unique
+  // and descending tags carry ixUnique and ixDescending. Empty when closed.
+  TIndexDefs& IndexDefs();
+  void UpdateIndexDefs();
+  // Whether the field is one the current order's key expression reads; false without an order.
+  bool GetIsIndexField(const TField& field) const;
   // For programs that keep tables of their own (the folder history): adds a tag to an index
   // file (created when missing; a name without folder goes beside the table) with the machine
   // collation, drops a tag of the open index files by name, and opens the production index.
@@ -643,6 +652,7 @@ class TxbTable : public TDataSet {
   std::string FIndexName;
   std::string FIndexErrorText;
   std::vector<std::string> FIndexFiles;
+  TIndexDefs FIndexDefs;
   std::string FMasterFields;
   std::unique_ptr<TxbMasterLink> FMasterLink;
   int FLastRecNo = 0;          // the record last posted or deleted
