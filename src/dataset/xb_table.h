@@ -140,6 +140,12 @@ struct TxbIndexQuestion {
 };
 using TxbIndexQuestionEvent = std::function<bool(const TxbIndexQuestion&, std::string& answer)>;
 
+// How SetRawRange takes its bounds: Prefix takes every key that starts with the high bound as
+// inside the range (otherwise a key longer than the bound is above it).
+struct TxbRawRangeOptions {
+  bool Prefix = false;
+};
+
 // What FindInField asks: the value to search for (label, initial text); false when cancelled.
 using TxbSearchValueEvent = std::function<bool(const std::string& label, std::string& value)>;
 // What RangeByField asks: the low and high bound of a key range, checked against the field.
@@ -450,6 +456,12 @@ class TxbTable : public TDataSet {
   // bounds cancel the range. Goes to the first record in range. Requires: browse state.
   void SetKeyRange(const std::string& low, const std::string& high);
   void CancelKeyRange() { SetKeyRange(std::string(), std::string()); }
+  // A key range given in the tag's key bytes (the table's code page, no case folding, trailing
+  // blanks not significant), for callers that hold keys as the tag stores them. "" is an open
+  // bound; two empty bounds cancel the range. Goes to the first record in range. Requires:
+  // browse state.
+  void SetRawRange(const std::string& low, const std::string& high,
+                   TxbRawRangeOptions options = {});
   // A user's text as a key of the named tag (for the handler's SeekTag): in the table's code
   // page, upper- or lower-cased when the tag's expression is, by the case rules the expression
   // functions UPPER and LOWER apply to this table, cut to the longest key text.
@@ -560,6 +572,8 @@ class TxbTable : public TDataSet {
   // blanks around them; empty names are skipped.
   static std::vector<std::string> SplitNames(std::string_view list);
   std::string KeyText(const TxbIndexTag* tag, const std::string& text) const;
+  // Sets the handler's range and goes to the first record when it changed.
+  void ApplyRange(const std::string& low, const std::string& high, TxbRawRangeOptions options);
   std::string LocateTag(const TField& field, bool caseInsensitive) const;
   void OpenListedIndex(const std::string& entry);
   static std::string WithoutBlanks(std::string_view text);

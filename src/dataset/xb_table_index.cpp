@@ -238,7 +238,20 @@ void TxbTable::SetKeyRange(const std::string& low, const std::string& high) {
   // other way round, so that a range means the same keys in either direction.
   if (order != nullptr && order->Descending() && !from.empty() && !to.empty() && from < to)
     std::swap(from, to);
-  const bool moved = FCursor->SetRange(from, to);
+  ApplyRange(from, to, {});
+}
+
+void TxbTable::SetRawRange(const std::string& low, const std::string& high,
+                           TxbRawRangeOptions options) {
+  CheckBrowseMode();
+  // The handler keeps a range whose bounds did not change, with its old options.
+  if (HasRange()) FCursor->ClearRange();
+  ApplyRange(low, high, options);
+}
+
+void TxbTable::ApplyRange(const std::string& low, const std::string& high,
+                          TxbRawRangeOptions options) {
+  const bool moved = FCursor->SetRange(low, high, true, options.Prefix, true);
   // The handler builds a filter's set over the records of the range only: another range needs
   // it built again, or records outside the old range that pass would stay hidden.
   if (Filtered()) FCursor->RefreshFilter();

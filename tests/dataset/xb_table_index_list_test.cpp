@@ -13,6 +13,7 @@
 #include "engine/cursor/fox_handler.h"
 #include "engine/table/table_builder.h"
 #include "support/engine_settings_guard.h"
+#include "support/people_table.h"
 #include "support/temp_dir.h"
 
 namespace orvane {
@@ -241,6 +242,33 @@ TEST_F(TxbTableIndexListTest, OrderByFieldRefusesTypesNoIndexCanHold) {
     order += std::to_string(table->FieldByName("QTY").AsInteger());
   EXPECT_EQ(order, "123");
   EXPECT_FALSE(FileExists(FDir.File("F._ID")));  // a compound index needs no list
+}
+
+// The engine builds a tag in shared use too: another dataset over the table keeps showing and
+// maintaining its own order while the new tag joins the production index.
+TEST_F(TxbTableIndexListTest, SortingASharedTableBuildsTheMissingTag) {
+  test::WritePeopleTable(FDir.Path(), "P.DBF");
+  auto other = test::OpenPeople(FDir.Path(), "P.DBF", "NAME");
+  auto table = test::OpenPeople(FDir.Path(), "P.DBF");
+  ASSERT_FALSE(table->Exclusive());
+  table->SetIndexCreate(true);
+  TAnswers answers;
+  answers.Given = {{true, ""}};
+  table->OnIndexQuestion = answers.Event();
+  ASSERT_TRUE(table->SortByField("BORN"));
+  EXPECT_EQ(table->IndexName(), "BORN");
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(test::ShownNames(*table),
+            (Names{"smith", "SMITHERS", "Smith", "Brown", "jones", "Adams"}));
+  other->First();
+  other->Edit();
+  other->FieldByName("NAME").SetAsString("Zed");  // Adams
+  other->Post();
+  EXPECT_EQ(test::ShownNames(*other),
+            (Names{"Brown", "jones", "Smith", "smith", "SMITHERS", "Zed"}));
+  table->Refresh();
+  EXPECT_EQ(test::ShownNames(*table),
+            (Names{"smith", "SMITHERS", "Smith", "Brown", "jones", "Zed"}));
 }
 
 }  // namespace

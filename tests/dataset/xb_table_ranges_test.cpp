@@ -202,5 +202,34 @@ TEST_F(TxbTableRangesTest, AFilterAndAKeyRangeMeetInEitherOrder) {
   }
 }
 
+TEST_F(TxbTableRangesTest, RawRangesTakeTheKeyBytesAsTheTagHoldsThem) {
+  struct TCase {
+    const char* Low;
+    const char* High;
+    TxbRawRangeOptions Options;
+    Texts Expected;
+  };
+  const TCase cases[] = {
+      {"B", "SMITH", {}, {"Brown", "jones", "Smith", "smith"}},
+      {"B", "SMITH", {true}, {"Brown", "jones", "Smith", "smith", "SMITHERS"}},
+      {"BROWN", "JONES", {}, {"Brown", "jones"}},
+      {"\x9F", "\x9F", {true}, {"\u044F\u043A\u043E\u0432"}},  // the 1252 map's upper 'ya'
+      {"", "ADAMS", {}, {"Adams"}},
+      {"SMITHERS", "", {}, {"SMITHERS", "\u044F\u043A\u043E\u0432"}},
+  };
+  for (const TFormat& format : kFormats) {
+    Build(format);
+    auto table = Open(format, "UNAME");
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(format.Ext) + " " + c.Low + ".." + c.High);
+      table->SetRawRange(c.Low, c.High, c.Options);
+      EXPECT_EQ(Shown(*table), c.Expected);
+    }
+    table->SetRawRange("", "");
+    EXPECT_FALSE(table->HasRange());
+    EXPECT_EQ(Shown(*table).size(), kItems.size());
+  }
+}
+
 }  // namespace
 }  // namespace orvane
