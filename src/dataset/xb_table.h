@@ -146,6 +146,15 @@ struct TxbRawRangeOptions {
   bool Prefix = false;
 };
 
+// What SelectIndexFiles asks: the caption's start (the table's name and ": "), the index files
+// beside the table and, in-out, the files chosen (at first the current list). True for OK.
+struct TxbIndexSelection {
+  std::string CaptionPrefix;
+  std::vector<std::string> Candidates;
+  std::vector<std::string> Selected;
+};
+using TxbIndexSelectionEvent = std::function<bool(TxbIndexSelection& selection)>;
+
 // What FindInField asks: the value to search for (label, initial text); false when cancelled.
 using TxbSearchValueEvent = std::function<bool(const std::string& label, std::string& value)>;
 // What RangeByField asks: the low and high bound of a key range, checked against the field.
@@ -409,6 +418,16 @@ class TxbTable : public TDataSet {
   static std::string TrimName(std::string_view text);
   // Writes the list (file names only, upper case; none: the file is deleted). Requires: open.
   void SaveIndexList();
+  // The single-index files beside the table, .IDX, then .NDX, then .NTX, each group sorted by
+  // name, upper-cased; none in OutputFolderMode or when closed.
+  std::vector<std::string> IndexFileCandidates() const;
+  // Asks OnSelectIndexFiles which index files to open (not with NoIndexSelection, not for
+  // tables that keep no index list, not without candidates); on OK the chosen files become the
+  // list (ChangeIndexFiles: the dialog starts from the current list, so files taken out of it
+  // close) and the list file is written. True when the list was taken; more than 128 names
+  // raise "Number of indexes must be <= 128.".
+  bool SelectIndexFiles();
+  TxbIndexSelectionEvent OnSelectIndexFiles;  // unassigned: nothing is selected
   // Merges the names of the list file into IndexFiles; false when there is no list file.
   // More than 128 names raise "Number of indexes must be <= 128.".
   bool LoadIndexList();

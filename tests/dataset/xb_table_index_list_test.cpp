@@ -273,3 +273,46 @@ TEST_F(TxbTableIndexListTest, SortingASharedTableBuildsTheMissingTag) {
 
 }  // namespace
 }  // namespace orvane
+namespace orvane {
+namespace {
+
+TEST_F(TxbTableIndexListTest, SelectIndexFilesOffersTheSingleIndexFilesBesideTheTable) {
+  auto table = Open();
+  table->AddIndex("code.ntx", "C", 0, true, false, "", "CODE");
+  table->AddIndex("NAME.NDX", "N", 0, true, false, "", "NAME");
+  table->AddIndex("B.NTX", "B", 0, true, false, "", "NAME+CODE");
+  table->AddIndex("Z.IDX", "Z", 0, true, false, "", "CODE+NAME");
+  EXPECT_EQ(table->IndexFileCandidates(),
+            (std::vector<std::string>{"Z.IDX", "NAME.NDX", "B.NTX", "CODE.NTX"}));
+  EXPECT_FALSE(table->SelectIndexFiles());  // nobody answers
+  TxbIndexSelection asked;
+  table->OnSelectIndexFiles = [&](TxbIndexSelection& selection) {
+    asked = selection;
+    selection.Selected = {"name.ndx ", "Z.IDX"};
+    return true;
+  };
+  ASSERT_TRUE(table->SelectIndexFiles());
+  EXPECT_EQ(asked.CaptionPrefix, "T.DBF: ");
+  EXPECT_EQ(asked.Selected.size(), 4u);  // the list it started from
+  EXPECT_EQ(table->IndexFiles(), (std::vector<std::string>{"NAME.NDX", "Z.IDX"}));
+  EXPECT_EQ(table->IndexCount(), 2);
+  EXPECT_EQ(test::ReadFileText(FDir.File("T._ID")), "NAME.NDX\r\nZ.IDX\r\n");
+  table->OnSelectIndexFiles = [](TxbIndexSelection& selection) {
+    selection.Selected.assign(129, "X.NTX");
+    return true;
+  };
+  EXPECT_EQ(ErrorOf([&] { table->SelectIndexFiles(); }), "Number of indexes must be <= 128.");
+  table->OnSelectIndexFiles = [](TxbIndexSelection&) { return false; };
+  EXPECT_FALSE(table->SelectIndexFiles());
+  EXPECT_EQ(table->IndexCount(), 2);
+  table->NoIndexSelection = true;
+  table->OnSelectIndexFiles = [](TxbIndexSelection&) -> bool { throw std::logic_error("asked"); };
+  EXPECT_FALSE(table->SelectIndexFiles());
+  table->NoIndexSelection = false;
+  table->OutputFolderMode = true;
+  EXPECT_TRUE(table->IndexFileCandidates().empty());
+  EXPECT_FALSE(table->SelectIndexFiles());
+}
+
+}  // namespace
+}  // namespace orvane
