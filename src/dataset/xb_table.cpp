@@ -236,6 +236,7 @@ void TxbTable::InternalClose() {
   FOldValues.reset();
   FEditing = false;
   FMasterKeyBlank = false;
+  FMasterPrefix.clear();
   FDescNos.clear();
   FCursor.reset();
   FAtFirst = FAtLast = false;
@@ -262,6 +263,7 @@ void TxbTable::InternalLast() {
 
 bool TxbTable::AcceptHandlerRecord() {
   if (FMasterKeyBlank && !FRenaming && !MasterFieldsBlank()) return false;
+  if (!FMasterPrefix.empty() && !FRenaming && !MasterPrefixMatches()) return false;
   if (!Filtered() || !OnFilterRecord || FRenaming || State() == TDataSetState::dsFilter)
     return true;
   FillBuffer(*FFilterScratch);

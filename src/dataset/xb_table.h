@@ -63,6 +63,7 @@
 #include <vector>
 
 #include "dataset/dataset.h"
+#include "dataset/index_defs.h"
 #include "engine/table/table_builder.h"
 
 namespace orvane {
@@ -138,6 +139,21 @@ struct TxbIndexQuestion {
   std::string Proposal;
 };
 using TxbIndexQuestionEvent = std::function<bool(const TxbIndexQuestion&, std::string& answer)>;
+
+// How SetRawRange takes its bounds: Prefix takes every key that starts with the high bound as
+// inside the range (otherwise a key longer than the bound is above it).
+struct TxbRawRangeOptions {
+  bool Prefix = false;
+};
+
+// What SelectIndexFiles asks: the caption's start (the table's name and ": "), the index files
+// beside the table and, in-out, the files chosen (at first the current list). True for OK.
+struct TxbIndexSelection {
+  std::string CaptionPrefix;
+  std::vector<std::string> Candidates;
+  std::vector<std::string> Selected;
+};
+using TxbIndexSelectionEvent = std::function<bool(TxbIndexSelection& selection)>;
 
 // What FindInField asks: the value to search for (label, initial text); false when cancelled.
 using TxbSearchValueEvent = std::function<bool(const std::string& label, std::string& value)>;
@@ -357,6 +373,14 @@ class TxbTable : public TDataSet {
   int IndexCollation(int n) const;
   bool IndexHasFor(int n) const;
   int CurrentIndexNo() const;
+  // The definitions of the open tags, numbered as the tags, rebuilt from them on every call:
+  // a key of fields joined by '+' or '-' gives its fields ("ID;ITEM"), a key with a function
+  // call is an expression index (ixExpression) whose fields are the whole expression; unique
+  // and descending tags carry ixUnique and ixDescending. Empty when closed.
+  TIndexDefs& IndexDefs();
+  void UpdateIndexDefs();
+  // Whether the field is one the current order's key expression reads; false without an order.
+  bool GetIsIndexField(const TField& field) const;
   // For programs that keep tables of their own (the folder history): adds a tag to an index
   // file (created when missing; a name without folder goes beside the table) with the machine
   // collation, drops a tag of the open index files by name, and opens the production index.
@@ -394,6 +418,16 @@ class TxbTable : public TDataSet {
   static std::string TrimName(std::string_view text);
   // Writes the list (file names only, upper case; none: the file is deleted). Requires: open.
   void SaveIndexList();
+  // The single-index files beside the table, .IDX, then .NDX, then .NTX, each group sorted by
+  // name, upper-cased; none in OutputFolderMode or when closed.
+  std::vector<std::string> IndexFileCandidates() const;
+  // Asks OnSelectIndexFiles which index files to open (not with NoIndexSelection, not for
+  // tables that keep no index list, not without candidates); on OK the chosen files become the
+  // list (ChangeIndexFiles: the dialog starts from the current list, so files taken out of it
+  // close) and the list file is written. True when the list was taken; more than 128 names
+  // raise "Number of indexes must be <= 128.".
+  bool SelectIndexFiles();
+  TxbIndexSelectionEvent OnSelectIndexFiles;  // unassigned: nothing is selected
   // Merges the names of the list file into IndexFiles; false when there is no list file.
   // More than 128 names raise "Number of indexes must be <= 128.".
   bool LoadIndexList();
@@ -441,8 +475,15 @@ class TxbTable : public TDataSet {
   // bounds cancel the range. Goes to the first record in range. Requires: browse state.
   void SetKeyRange(const std::string& low, const std::string& high);
   void CancelKeyRange() { SetKeyRange(std::string(), std::string()); }
+  // A key range given in the tag's key bytes (the table's code page, no case folding, trailing
+  // blanks not significant), for callers that hold keys as the tag stores them. "" is an open
+  // bound; two empty bounds cancel the range. Goes to the first record in range. Requires:
+  // browse state.
+  void SetRawRange(const std::string& low, const std::string& high,
+                   TxbRawRangeOptions options = {});
   // A user's text as a key of the named tag (for the handler's SeekTag): in the table's code
-  // page, upper- or lower-cased when the tag's expression is, cut to the longest key text.
+  // page, upper- or lower-cased when the tag's expression is, by the case rules the expression
+  // functions UPPER and LOWER apply to this table, cut to the longest key text.
   std::string TagKeyText(const std::string& tagName, const std::string& text) const;
 
   // --- the expression filter (xb_table_filter.cpp)
@@ -472,8 +513,8 @@ class TxbTable : public TDataSet {
   bool KeyExists(const std::string& tagName, const std::string& key) {
     return KeyRecNo(tagName, key, true) > 0;
   }
-  // Moves to the record KeyRecNo finds for key (UTF-8 text as typed, upper-cased when the tag's
-  // key expression uses UPPER); false, not moving, when there is none. Requires: browse state.
+  // Moves to the record KeyRecNo finds for key (UTF-8 text as typed, folded as TagKeyText folds
+  // it); false, not moving, when there is none. Requires: browse state.
   bool GotoKey(const std::string& tagName, const std::string& key, bool exact);
   // Seeks key (UTF-8 text as typed; upper- or lower-cased when the order's key expression does
   // so) in the current order: an equal key, or with exact off one that starts with it. Found, or
@@ -550,6 +591,8 @@ class TxbTable : public TDataSet {
   // blanks around them; empty names are skipped.
   static std::vector<std::string> SplitNames(std::string_view list);
   std::string KeyText(const TxbIndexTag* tag, const std::string& text) const;
+  // Sets the handler's range and goes to the first record when it changed.
+  void ApplyRange(const std::string& low, const std::string& high, TxbRawRangeOptions options);
   std::string LocateTag(const TField& field, bool caseInsensitive) const;
   void OpenListedIndex(const std::string& entry);
   static std::string WithoutBlanks(std::string_view text);
@@ -600,13 +643,18 @@ class TxbTable : public TDataSet {
   // Sets the range [key, key] of the master's record on the current order; move goes to the
   // first record in range.
   void ApplyMasterRange(bool move);
+  // Sets the range of a master key on the current order (a prefix range when the key is shorter
+  // than the order's); true when the view changed.
+  bool SetMasterKeyRange(const std::string& key, bool partial);
+  // Whether the handler's current record has a key that starts with FMasterPrefix.
+  bool MasterPrefixMatches();
   // The master link ended: the detail shows all records again.
   void ReleaseMasterRange();
   // Whether the handler's current record has blank values in the MasterFields fields.
   bool MasterFieldsBlank();
   // The key of the master record in this table's current order; "\x01" while the master
-  // inserts (no key).
-  std::string MasterKey();
+  // inserts (no key). partial, when given, tells whether the key is shorter than the order's.
+  std::string MasterKey(bool* partial = nullptr);
   // The raw text of a field in the record as it was when the edit began.
   std::string OldFieldRaw(const std::string& name);
   // Writes buffer over its record (inPlace) or as a new record, its pending memos first, under
@@ -637,6 +685,7 @@ class TxbTable : public TDataSet {
   std::string FIndexName;
   std::string FIndexErrorText;
   std::vector<std::string> FIndexFiles;
+  TIndexDefs FIndexDefs;
   std::string FMasterFields;
   std::unique_ptr<TxbMasterLink> FMasterLink;
   int FLastRecNo = 0;          // the record last posted or deleted
@@ -646,6 +695,9 @@ class TxbTable : public TDataSet {
   // one), so the detail then shows, through the record filter, only records whose master
   // fields are blank too.
   bool FMasterKeyBlank = false;
+  // A master key shorter than the order's key and ending in blanks, which its range bound loses:
+  // the record filter shows only records whose key starts with it. Empty otherwise.
+  std::string FMasterPrefix;
   TxbLockProtocol FLockProtocol = TxbLockProtocol::Default;
   bool FReadOnly = false;
   bool FExclusive = false;

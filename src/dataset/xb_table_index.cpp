@@ -208,12 +208,18 @@ void TxbTable::SetIndexName(std::string name) {
   }
 }
 
+// The key is folded in the table's bytes by the case rules the expression functions UPPER and
+// LOWER use for this table, not by Unicode's: the tag holds what those functions made, and
+// the two differ for letters the table's code page places where the case map does not expect
+// them (a 1251 table read with the 1252 case map keeps its 'ya' as 0x9F in an UPPER key).
 std::string TxbTable::KeyText(const TxbIndexTag* tag, const std::string& text) const {
   const std::string expr = tag != nullptr ? UpperText(tag->KeyExpr()) : std::string();
   const bool upper = expr.find("UPPER") != std::string::npos;
   const bool lower = !upper && expr.find("LOWER") != std::string::npos;
-  std::string key = EncodeFromUtf8(upper ? UpperUtf8(text) : text, FCursor->CodePageInUse());
-  if (lower) key = FCursor->OemText() ? OemLowerText(key) : LowerText(key);
+  std::string key = EncodeFromUtf8(text, FCursor->CodePageInUse());
+  const bool oem = FCursor->OemText();
+  if (upper) key = oem ? OemUpperText(key) : UpperText(key);
+  if (lower) key = oem ? OemLowerText(key) : LowerText(key);
   if (key.size() > kMaxKeyText) key.resize(kMaxKeyText);
   return key;
 }
@@ -232,7 +238,20 @@ void TxbTable::SetKeyRange(const std::string& low, const std::string& high) {
   // other way round, so that a range means the same keys in either direction.
   if (order != nullptr && order->Descending() && !from.empty() && !to.empty() && from < to)
     std::swap(from, to);
-  const bool moved = FCursor->SetRange(from, to);
+  ApplyRange(from, to, {});
+}
+
+void TxbTable::SetRawRange(const std::string& low, const std::string& high,
+                           TxbRawRangeOptions options) {
+  CheckBrowseMode();
+  // The handler keeps a range whose bounds did not change, with its old options.
+  if (HasRange()) FCursor->ClearRange();
+  ApplyRange(low, high, options);
+}
+
+void TxbTable::ApplyRange(const std::string& low, const std::string& high,
+                          TxbRawRangeOptions options) {
+  const bool moved = FCursor->SetRange(low, high, true, options.Prefix, true);
   // The handler builds a filter's set over the records of the range only: another range needs
   // it built again, or records outside the old range that pass would stay hidden.
   if (Filtered()) FCursor->RefreshFilter();
@@ -313,12 +332,7 @@ int TxbTable::KeyRecNo(const std::string& tagName, const std::string& key, bool 
 
 bool TxbTable::GotoKey(const std::string& tagName, const std::string& key, bool exact) {
   CheckBrowseMode();
-  const int n = IndexOfTag(tagName);
-  const std::string expr = n > 0 ? UpperText(IndexExpression(n)) : std::string();
-  std::string text = EncodeFromUtf8(expr.find("UPPER") != std::string::npos ? UpperUtf8(key) : key,
-                                    FCursor->CodePageInUse());
-  if (text.size() > kMaxKeyText) text.resize(kMaxKeyText);
-  const int recNo = KeyRecNo(tagName, text, exact);
+  const int recNo = KeyRecNo(tagName, TagKeyText(tagName, key), exact);
   if (recNo <= 0) return false;
   DoBeforeScroll();
   FCursor->GoTo(recNo);
@@ -364,7 +378,7 @@ TxbTable* TxbTable::ActiveDetail() const {
 // The master's values are put into a scratch record under the names of the first fields of this
 // order's key, and the key expression made of them: so a key such as UPPER(CUST)+DTOS(DAY) gets
 // its master part in the form the tag stores.
-std::string TxbTable::MasterKey() {
+std::string TxbTable::MasterKey(bool* partial) {
   TxbIndexTag* order = FCursor->Order();
   if (order == nullptr || order->KeyHandler() == nullptr)
     DatabaseError(FormatMessage(kMsgMasterNoIndex, {FTableName}));
@@ -394,31 +408,55 @@ std::string TxbTable::MasterKey() {
   TxbExpValue value;
   order->KeyHandler()->Evaluate(value);
   std::string key = value.AsText();
+  if (partial != nullptr) *partial = key.size() > length;
   if (key.size() > length) key.resize(length);
   return key;
 }
 
 void TxbTable::ApplyMasterRange(bool move) {
   if (ActiveMaster() == nullptr) return;
-  const std::string key = MasterKey();
+  bool partial = false;
+  const std::string key = MasterKey(&partial);
   if (key == std::string(1, '\x01')) return;
   const bool blank = key.find_first_not_of(' ') == std::string::npos;
   bool changed = blank != FMasterKeyBlank;
   FMasterKeyBlank = blank;
   if (blank) {
+    changed = !FMasterPrefix.empty() || changed;
+    FMasterPrefix.clear();
     if (HasRange()) {
       FCursor->ClearRange();
       changed = true;
     }
   } else {
-    changed = FCursor->SetRange(key, key) || changed;
+    changed = SetMasterKeyRange(key, partial) || changed;
   }
   if (changed || move) First();
 }
 
+// A key of fewer fields than the order's key (master ID, tag ID+ITEM) is a prefix of the keys it
+// stands for, so its range takes the keys that start with it. A bound loses its trailing blanks
+// ("A1  " becomes "A1", which starts "A12 " too); the record filter then keeps only the keys
+// that start with the whole key.
+bool TxbTable::SetMasterKeyRange(const std::string& key, bool partial) {
+  const bool trimmed = partial && key.back() == ' ';
+  const bool filterChanged = (trimmed ? key : std::string()) != FMasterPrefix;
+  FMasterPrefix = trimmed ? key : std::string();
+  return FCursor->SetRange(key, key, true, partial, true) || filterChanged;
+}
+
+bool TxbTable::MasterPrefixMatches() {
+  TxbIndexTag* order = FCursor->Order();
+  if (order == nullptr || order->KeyHandler() == nullptr) return true;
+  TxbExpValue value;
+  order->KeyHandler()->Evaluate(value);
+  return value.AsText().compare(0, FMasterPrefix.size(), FMasterPrefix) == 0;
+}
+
 void TxbTable::ReleaseMasterRange() {
-  const bool wasBlank = FMasterKeyBlank;
+  const bool wasBlank = FMasterKeyBlank || !FMasterPrefix.empty();
   FMasterKeyBlank = false;
+  FMasterPrefix.clear();
   if (HasRange())
     CancelKeyRange();
   else if (wasBlank)

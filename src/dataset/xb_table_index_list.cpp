@@ -104,11 +104,15 @@ void TxbTable::ChangeIndexFiles(std::vector<std::string> files) {
   const int recNo = FCursor->RecNo();
   try {
     FCursor->CloseIndexes();
+    bool production = false;
     if (FCursor->ProductionFlag() && !FCursor->ProductionIndexMissing())
-      FCursor->OpenProductionIndex();
+      production = FCursor->OpenProductionIndex() == 0;
     if (FIndexFiles.empty() && !HasProductionIndex()) FIndexName.clear();
+    // The production index opens with the table; listing it too is no second opening.
+    const std::string productionEntry = production ? ListEntry(ProductionIndexName()) : "";
     for (const std::string& entry : FIndexFiles)
-      OpenListedIndex(UpperText(TxbTable::TrimName(entry)));
+      if (ListEntry(entry) != productionEntry)
+        OpenListedIndex(UpperText(TxbTable::TrimName(entry)));
     if (!FIndexFiles.empty()) FCursor->SetIndexKind(FCursor->ResolveIndexPath(FIndexFiles[0]));
     if (!FIndexName.empty()) FCursor->SetOrder(FIndexName, false);
   } catch (const std::exception& error) {

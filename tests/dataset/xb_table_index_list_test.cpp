@@ -13,6 +13,7 @@
 #include "engine/cursor/fox_handler.h"
 #include "engine/table/table_builder.h"
 #include "support/engine_settings_guard.h"
+#include "support/people_table.h"
 #include "support/temp_dir.h"
 
 namespace orvane {
@@ -241,6 +242,76 @@ TEST_F(TxbTableIndexListTest, OrderByFieldRefusesTypesNoIndexCanHold) {
     order += std::to_string(table->FieldByName("QTY").AsInteger());
   EXPECT_EQ(order, "123");
   EXPECT_FALSE(FileExists(FDir.File("F._ID")));  // a compound index needs no list
+}
+
+// The engine builds a tag in shared use too: another dataset over the table keeps showing and
+// maintaining its own order while the new tag joins the production index.
+TEST_F(TxbTableIndexListTest, SortingASharedTableBuildsTheMissingTag) {
+  test::WritePeopleTable(FDir.Path(), "P.DBF");
+  auto other = test::OpenPeople(FDir.Path(), "P.DBF", "NAME");
+  auto table = test::OpenPeople(FDir.Path(), "P.DBF");
+  ASSERT_FALSE(table->Exclusive());
+  table->SetIndexCreate(true);
+  TAnswers answers;
+  answers.Given = {{true, ""}};
+  table->OnIndexQuestion = answers.Event();
+  ASSERT_TRUE(table->SortByField("BORN"));
+  EXPECT_EQ(table->IndexName(), "BORN");
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(test::ShownNames(*table),
+            (Names{"smith", "SMITHERS", "Smith", "Brown", "jones", "Adams"}));
+  other->First();
+  other->Edit();
+  other->FieldByName("NAME").SetAsString("Zed");  // Adams
+  other->Post();
+  EXPECT_EQ(test::ShownNames(*other),
+            (Names{"Brown", "jones", "Smith", "smith", "SMITHERS", "Zed"}));
+  table->Refresh();
+  EXPECT_EQ(test::ShownNames(*table),
+            (Names{"smith", "SMITHERS", "Smith", "Brown", "jones", "Zed"}));
+}
+
+}  // namespace
+}  // namespace orvane
+namespace orvane {
+namespace {
+
+TEST_F(TxbTableIndexListTest, SelectIndexFilesOffersTheSingleIndexFilesBesideTheTable) {
+  auto table = Open();
+  table->AddIndex("code.ntx", "C", 0, true, false, "", "CODE");
+  table->AddIndex("NAME.NDX", "N", 0, true, false, "", "NAME");
+  table->AddIndex("B.NTX", "B", 0, true, false, "", "NAME+CODE");
+  table->AddIndex("Z.IDX", "Z", 0, true, false, "", "CODE+NAME");
+  EXPECT_EQ(table->IndexFileCandidates(),
+            (std::vector<std::string>{"Z.IDX", "NAME.NDX", "B.NTX", "CODE.NTX"}));
+  EXPECT_FALSE(table->SelectIndexFiles());  // nobody answers
+  TxbIndexSelection asked;
+  table->OnSelectIndexFiles = [&](TxbIndexSelection& selection) {
+    asked = selection;
+    selection.Selected = {"name.ndx ", "Z.IDX"};
+    return true;
+  };
+  ASSERT_TRUE(table->SelectIndexFiles());
+  EXPECT_EQ(asked.CaptionPrefix, "T.DBF: ");
+  EXPECT_EQ(asked.Selected.size(), 4u);  // the list it started from
+  EXPECT_EQ(table->IndexFiles(), (std::vector<std::string>{"NAME.NDX", "Z.IDX"}));
+  EXPECT_EQ(table->IndexCount(), 2);
+  EXPECT_EQ(test::ReadFileText(FDir.File("T._ID")), "NAME.NDX\r\nZ.IDX\r\n");
+  table->OnSelectIndexFiles = [](TxbIndexSelection& selection) {
+    selection.Selected.assign(129, "X.NTX");
+    return true;
+  };
+  EXPECT_EQ(ErrorOf([&] { table->SelectIndexFiles(); }), "Number of indexes must be <= 128.");
+  table->OnSelectIndexFiles = [](TxbIndexSelection&) { return false; };
+  EXPECT_FALSE(table->SelectIndexFiles());
+  EXPECT_EQ(table->IndexCount(), 2);
+  table->NoIndexSelection = true;
+  table->OnSelectIndexFiles = [](TxbIndexSelection&) -> bool { throw std::logic_error("asked"); };
+  EXPECT_FALSE(table->SelectIndexFiles());
+  table->NoIndexSelection = false;
+  table->OutputFolderMode = true;
+  EXPECT_TRUE(table->IndexFileCandidates().empty());
+  EXPECT_FALSE(table->SelectIndexFiles());
 }
 
 }  // namespace
