@@ -5,6 +5,7 @@
 
 #include "dataset/dataset.h"
 #include "dataset/field.h"
+#include "dataset/field_type_class.h"
 #include "dataset/search_text.h"
 #include "dataset/unicode_text.h"
 #include "engine/core/dbf_date.h"
@@ -19,18 +20,11 @@ namespace {
 enum class TValueClass { String, Number, Logical, Date, Time, DateTime, Other };
 
 TValueClass ClassOf(TFieldType type) {
+  if (IsNumericFieldType(type)) return TValueClass::Number;
   switch (type) {
     case TFieldType::ftString:
     case TFieldType::ftWideString:
       return TValueClass::String;
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftWord:
-    case TFieldType::ftAutoInc:
-    case TFieldType::ftFloat:
-    case TFieldType::ftBCD:
-    case TFieldType::ftCurrency:
-      return TValueClass::Number;
     case TFieldType::ftBoolean:
       return TValueClass::Logical;
     case TFieldType::ftDate:

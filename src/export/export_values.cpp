@@ -5,6 +5,7 @@
 #include "dataset/dataset.h"
 #include "dataset/display_format.h"
 #include "dataset/field.h"
+#include "dataset/field_type_class.h"
 #include "dataset/field_types.h"
 #include "dataset/unicode_text.h"
 #include "engine/core/code_page.h"
@@ -76,18 +77,7 @@ std::vector<TField*> XmlExportableFields(const TDataSet& dataSet) {
 }
 
 bool IsNumericField(const TField& field) {
-  switch (field.DataType()) {
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftWord:
-    case TFieldType::ftAutoInc:
-    case TFieldType::ftFloat:
-    case TFieldType::ftBCD:
-    case TFieldType::ftCurrency:
-      return true;
-    default:
-      return false;
-  }
+  return IsNumericFieldType(field.DataType());
 }
 
 bool IsNumericLikeField(const TField& field) {

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "dataset/field.h"
+#include "dataset/field_type_class.h"
 #include "dialogs/qt_string.h"
 #include "viewer/memo_text.h"
 
@@ -18,21 +19,6 @@ constexpr int kBlockRows = 64;
 constexpr size_t kCacheRows = 4096;
 // Single moves of one walking step from the event loop (a few milliseconds).
 constexpr int kWalkSteps = 20000;
-
-bool IsNumeric(TFieldType type) {
-  switch (type) {
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftWord:
-    case TFieldType::ftAutoInc:
-    case TFieldType::ftFloat:
-    case TFieldType::ftBCD:
-    case TFieldType::ftCurrency:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // The text a cell shows: a memo shows the start of its first line, read from the first bytes
 // of the memo only, so that rows of long memos read as fast as others.
@@ -463,8 +449,9 @@ QVariant TDataSetGridModel::data(const QModelIndex& index, int role) const {
   TField* field = ColumnField(index.column());
   if (field == nullptr) return {};
   if (role == Qt::TextAlignmentRole)
-    return QVariant::fromValue(Qt::AlignVCenter |
-                               (IsNumeric(field->DataType()) ? Qt::AlignRight : Qt::AlignLeft));
+    return QVariant::fromValue(
+        Qt::AlignVCenter |
+        (IsNumericFieldType(field->DataType()) ? Qt::AlignRight : Qt::AlignLeft));
   if (role == Qt::ForegroundRole || role == Qt::FontRole) return DeletedRowStyle(index.row(), role);
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   auto* self = const_cast<TDataSetGridModel*>(this);
